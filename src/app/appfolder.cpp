@@ -1,0 +1,49 @@
+#include "app/appfolder.h"
+#include "app/version.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace app {
+
+namespace {
+QString g_appFolder;
+}
+
+QString chooseAppFolder(const QStringList &arguments, const QString &executableFolder)
+{
+    QString chosen;
+    const qsizetype flag = arguments.indexOf(QStringLiteral("--app-dir"));
+    if (flag >= 0 && flag + 1 < arguments.size())
+        chosen = arguments[flag + 1];
+    else if (const QString env = qEnvironmentVariable("TARVIX_APP_DIR"); !env.isEmpty())
+        chosen = env;
+    else if (QFileInfo(executableFolder).isWritable())
+        chosen = executableFolder;
+    else
+        chosen = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(chosen);
+    return QDir(chosen).absolutePath();
+}
+
+const QString &appFolder() { return g_appFolder; }
+
+void setAppFolder(const QString &folder) { g_appFolder = folder; }
+
+QString versionText(int major, int minor, int patch)
+{
+    return QStringLiteral("Version %1.%2.%3").arg(major).arg(minor).arg(patch);
+}
+
+QString programVersionText()
+{
+    return versionText(kVersionMajor, kVersionMinor, kVersionPatch);
+}
+
+QString defaultDatabasePath(const QString &appFolder)
+{
+    return QDir(appFolder).filePath(kDefaultDatabaseName);
+}
+
+} // namespace app

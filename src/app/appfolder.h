@@ -1,0 +1,23 @@
+#pragma once
+// The application folder: where setup.txt, the default database, Saved and
+// "help files" live. Chosen once at start-up:
+//   --app-dir DIR, else TARVIX_APP_DIR, else the executable's folder when it
+//   is writable (a portable install), else the per-user data folder.
+#include <QString>
+#include <QStringList>
+
+namespace app {
+
+QString chooseAppFolder(const QStringList &arguments, const QString &executableFolder);
+
+const QString &appFolder();
+void setAppFolder(const QString &folder);
+
+// "Version 2.0.2": major, minor and patch of the program, without padding.
+QString versionText(int major, int minor, int patch);
+QString programVersionText();
+
+inline const QString kDefaultDatabaseName = QStringLiteral("TarvixRemote.mdb");
+QString defaultDatabasePath(const QString &appFolder);
+
+} // namespace app

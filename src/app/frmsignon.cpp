@@ -1,0 +1,69 @@
+#include "app/frmsignon.h"
+#include "app/appfolder.h"
+#include "app/sessionstate.h"
+#include "app/setupfile.h"
+#include "db/buildingtables.h"
+#include "ui/seam.h"
+#include "ui_frmSignOn.h"
+
+#include <QFileInfo>
+
+namespace app {
+
+frmSignOn::frmSignOn(QWidget *parent)
+    : Screen(ScreenId::SignOn, parent), tmrSignOn(new QTimer(this)), ui(new Ui::frmSignOn)
+{
+    ui->setupUi(this);
+    tmrSignOn->setObjectName(QStringLiteral("tmrSignOn"));
+    tmrSignOn->setInterval(kSignOnMilliseconds);
+    connect(tmrSignOn, &QTimer::timeout, this, &frmSignOn::tmrSignOn_Timer);
+}
+
+frmSignOn::~frmSignOn() { delete ui; }
+
+void frmSignOn::load()
+{
+    ui->lblVersion->setText(programVersionText());
+    SessionState &s = session();
+    s.CommPort = 1;
+    s.LastBuildingName.clear();
+    if (const std::optional<qint16> port = readCommPort(appFolder())) {
+        s.CommPort = *port;
+    } else {
+        repairSetupFile(appFolder());
+        // A fresh install starts straight on the building screen.
+        const QString database = defaultDatabasePath(appFolder());
+        if (!QFileInfo::exists(database)) {
+            try {
+                db::createBuildingDatabase(database);
+            } catch (const db::DbError &) {
+                // The timer then asks for a database, as for any unusable default.
+            }
+        }
+    }
+    tmrSignOn->start();
+}
+
+void frmSignOn::tmrSignOn_Timer()
+{
+    tmrSignOn->stop();
+    SessionState &s = session();
+    s.DatabasePath = defaultDatabasePath(appFolder());
+    try {
+        s.ActiveDatabase = db::Database::open(s.DatabasePath);
+    } catch (const db::DbError &) {
+        ui::notice(QStringLiteral("Please Select a Data Base"));
+        const ui::FileChoice choice =
+            ui::seam().openFile({QStringLiteral("Open"), kDatabaseFilter, appFolder(), QString()});
+        s.DatabasePath = choice.failed ? QString() : choice.path;
+        if (s.DatabasePath.isEmpty()) {
+            ui::critical(QStringLiteral("No Data Base Available"));
+            ui::seam().endProgram();
+            return;
+        }
+    }
+    screens().show(ScreenId::BldgSelect);
+    screens().unload(ScreenId::SignOn);
+}
+
+} // namespace app

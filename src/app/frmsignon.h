@@ -1,0 +1,36 @@
+#pragma once
+// The sign-on screen: shows the version, reads the comm port from setup.txt
+// (repairing the file, and making the default database at a first start),
+// and two seconds later opens the default database and hands over to the
+// building selection screen.
+#include "app/screens.h"
+
+#include <QTimer>
+
+namespace Ui {
+class frmSignOn;
+}
+
+namespace app {
+
+class frmSignOn final : public Screen {
+    Q_OBJECT
+public:
+    static constexpr int kSignOnMilliseconds = 2000;
+    inline static const QString kDatabaseFilter =
+        QStringLiteral("Database Files (*.mdb)|*.mdb|All Files (*.*)|*.*");
+
+    explicit frmSignOn(QWidget *parent = nullptr);
+    ~frmSignOn() override;
+    void load() override;
+
+    QTimer *tmrSignOn;
+
+public Q_SLOTS:
+    void tmrSignOn_Timer();
+
+private:
+    Ui::frmSignOn *ui;
+};
+
+} // namespace app

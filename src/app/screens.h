@@ -1,0 +1,66 @@
+#pragma once
+// The screens of the program: single instances owned by one registry. Showing
+// a screen that is not loaded creates it and runs its load step; unloading
+// deletes it; reloading is unload followed by show. Unload and reload are
+// queued, so a screen is never deleted inside one of its own handlers. The
+// program ends when its last loaded screen is unloaded.
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+
+namespace app {
+
+enum class ScreenId {
+    SignOn, BldgSelect, TenantList, TransmitTenants, Settings, SpecialCodes,
+    Connect, NotFound, CommPort, HelpFile, OpenFile, About, Writing, Reading,
+};
+
+class Screen : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Screen(ScreenId id, QWidget *parent = nullptr);
+    ScreenId screenId() const { return m_id; }
+    // Reads everything afresh; may end the program (a database it cannot use).
+    virtual void load() = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    ScreenId m_id;
+};
+
+class Screens {
+public:
+    using Factory = std::function<Screen *()>;
+    static Screens &instance();
+
+    void registerScreen(ScreenId id, Factory factory);
+    bool isRegistered(ScreenId id) const { return m_factories.count(id) != 0; }
+
+    // The loaded instance, or null.
+    Screen *find(ScreenId id) const;
+    template <class T> T *find(ScreenId id) const { return qobject_cast<T *>(find(id)); }
+
+    // Loads the screen when needed, then shows it; null when it cannot be
+    // shown (not built into this program, or the program is ending).
+    Screen *show(ScreenId id);
+    void unload(ScreenId id);
+    void reload(ScreenId id);
+
+    // Deletes every screen at once and forgets the factories (tests, program end).
+    void reset();
+    bool anyLoaded() const { return !m_loaded.empty(); }
+
+private:
+    Screens() = default;
+    void endWhenNoneLoaded();
+
+    std::map<ScreenId, Factory> m_factories;
+    std::map<ScreenId, Screen *> m_loaded;
+};
+
+inline Screens &screens() { return Screens::instance(); }
+
+} // namespace app

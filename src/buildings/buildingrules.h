@@ -1,0 +1,62 @@
+#pragma once
+// The building screen's rules, free of widgets: which rows of Main are listed,
+// the key rules of its boxes, Apply's checks in their order, and the number a
+// new building gets.
+#include "ui/fieldrule.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace buildings {
+
+struct BuildingFields {
+    QString name, address, phone, units, manager, mgrPhone;
+};
+
+enum class Field { Name, Address, Phone, Units, Manager, MgrPhone };
+
+// A refused Apply: the message, the box that gets the focus, and whether that
+// box is emptied first.
+struct Refusal {
+    QString message;
+    Field focus = Field::Name;
+    bool emptyBox = false;
+    friend bool operator==(const Refusal &, const Refusal &) = default;
+};
+
+// The checks Apply makes before it writes, in order: every box filled, the
+// number of tenants from 1 to 250, the reserved name.
+std::optional<Refusal> checkBeforeWrite(const BuildingFields &fields);
+
+// Blanks off both ends, as Apply trims the name.
+QString trimBlanks(const QString &text);
+
+struct MainRowSummary {
+    QString name;
+    QString address;
+};
+
+// Rows of Main that the list shows, and the row shown at load: the live
+// buildings after the first row and the first of them; the first row (the
+// hint row) alone while no live building exists.
+struct Listing {
+    QList<int> listedRows;
+    int shownRow = 0;
+};
+Listing listMain(const QList<MainRowSummary> &rows);
+
+// One above the greatest number among the IDs, so no two buildings ever
+// share an ID even after a row has been deleted outright.
+QString nextBuildingId(const QStringList &ids);
+
+// The number of tenants handed on by Next: the box's number, rounded; 0 when
+// it does not fit.
+qint16 unitCountOf(const QString &units);
+
+ui::FieldRule unitsRule();
+ui::FieldRule phoneRule();
+
+} // namespace buildings

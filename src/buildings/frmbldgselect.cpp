@@ -1,0 +1,306 @@
+#include "buildings/frmbldgselect.h"
+#include "app/sessionstate.h"
+#include "app/frmsignon.h"
+#include "buildings/buildingstore.h"
+#include "db/buildingtables.h"
+#include "app/numericreading.h"
+#include "ui/fieldrulebinder.h"
+#include "ui/seam.h"
+#include "ui_frmBldgSelect.h"
+
+namespace buildings {
+
+namespace {
+const QString kAddLocation = QStringLiteral("Add Location");
+const QString kCancel = QStringLiteral("Cancel");
+const QString kDeleteQuestion = QStringLiteral("Do you want to delete this building?");
+const QString kClearTitle = QStringLiteral("Clear Record");
+const QString kIncorrectData = QStringLiteral("Incorrect data");
+} // namespace
+
+frmBldgSelect::frmBldgSelect(QWidget *parent)
+    : app::Screen(app::ScreenId::BldgSelect, parent), Timer1(new QTimer(this)), ui(new Ui::frmBldgSelect)
+{
+    ui->setupUi(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kReselectMilliseconds);
+    connect(Timer1, &QTimer::timeout, this, &frmBldgSelect::Timer1_Timer);
+
+    ui::bindFieldRule(ui->txtUnits, unitsRule());
+    ui::bindFieldRule(ui->txtPhone, phoneRule());
+
+    connect(ui->lstLocation, &QListWidget::currentRowChanged, this, &frmBldgSelect::lstLocation_Click);
+    connect(ui->lstLocation, &QListWidget::itemClicked, this, &frmBldgSelect::lstLocation_Click);
+    connect(ui->lstLocation, &QListWidget::itemDoubleClicked, this, &frmBldgSelect::lstLocation_DblClick);
+    connect(ui->cmdAddLocation, &QPushButton::clicked, this, &frmBldgSelect::cmdAddLocation_Click);
+    connect(ui->cmdModify, &QPushButton::clicked, this, &frmBldgSelect::cmdModify_Click);
+    connect(ui->cmdClear, &QPushButton::clicked, this, &frmBldgSelect::cmdClear_Click);
+    connect(ui->cmdApply, &QPushButton::clicked, this, &frmBldgSelect::cmdApply_Click);
+    connect(ui->cmdNext, &QPushButton::clicked, this, &frmBldgSelect::cmdNext_Click);
+    connect(ui->cmdExit, &QPushButton::clicked, this, &frmBldgSelect::cmdExit_Click);
+    connect(ui->mnuFileOpen, &QAction::triggered, this, &frmBldgSelect::mnuFileOpen_Click);
+    connect(ui->mnuFileExit, &QAction::triggered, this, &frmBldgSelect::mnuFileExit_Click);
+    connect(ui->mnuToolsCommport, &QAction::triggered, this, &frmBldgSelect::mnuToolsCommport_Click);
+    connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmBldgSelect::mnuHelpAbout_Click);
+    connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmBldgSelect::mnuHelpHelp_Click);
+}
+
+frmBldgSelect::~frmBldgSelect() { delete ui; }
+
+QList<QLineEdit *> frmBldgSelect::boxes() const
+{
+    return {ui->txtName, ui->txtAddress, ui->txtPhone, ui->txtUnits, ui->txtManager, ui->txtMgrPhone};
+}
+
+QLineEdit *frmBldgSelect::box(Field field) const { return boxes()[int(field)]; }
+
+BuildingFields frmBldgSelect::fields() const
+{
+    return {ui->txtName->text(),  ui->txtAddress->text(), ui->txtPhone->text(),
+            ui->txtUnits->text(), ui->txtManager->text(), ui->txtMgrPhone->text()};
+}
+
+void frmBldgSelect::endProgram(const QString &message)
+{
+    ui::critical(message);
+    ui::seam().endProgram();
+}
+
+// Fills the six boxes, CurrentId and BuildingName from the record set's current row.
+void frmBldgSelect::showCurrentRow()
+{
+    app::SessionState &s = app::session();
+    db::Recordset &rows = *s.ActiveRecordset;
+    s.CurrentId = rows.text(db::MainId);
+    s.BuildingName = rows.text(db::MainName);
+    const QList<QLineEdit *> all = boxes();
+    for (int column = db::MainName; column <= db::MainMgrPhone; ++column)
+        all[column - db::MainName]->setText(rows.text(column));
+}
+
+void frmBldgSelect::load()
+{
+    app::SessionState &s = app::session();
+    s.CurrentScreen = QStringLiteral("BldgSelect");
+    AddMode = false;
+    try {
+        s.openBuildingData(db::kMainTable);
+        db::Recordset &rows = *s.ActiveRecordset;
+        QList<MainRowSummary> summaries;
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+            summaries << MainRowSummary{rows.text(db::MainName), rows.text(db::MainAddress)};
+        if (summaries.isEmpty())
+            throw db::DbError("Main is empty");
+
+        const Listing listing = listMain(summaries);
+        QStringList names;
+        for (int row : listing.listedRows)
+            names << summaries[row].name;
+        {
+            const QSignalBlocker quiet(ui->lstLocation);
+            ui->lstLocation->clear();
+            ui->lstLocation->addItems(names);
+            ui->lstLocation->setCurrentRow(-1);
+        }
+        s.RecordCount = qint16(names.size());
+
+        rows.moveFirst();
+        for (int row = 0; row < listing.shownRow; ++row)
+            rows.moveNext();
+        const std::optional<double> id = app::asNumber(rows.text(db::MainId));
+        if (!id)
+            throw db::DbError("an ID that is not a number");
+        showCurrentRow();
+
+        for (QLineEdit *b : boxes())
+            b->setEnabled(false);
+        ui->cmdAddLocation->setText(kAddLocation);
+        ui->cmdApply->setEnabled(false);
+        ui->cmdClear->setEnabled(false);
+        ui->cmdModify->setEnabled(*id != 1);
+        ui->cmdNext->setEnabled(*id != 1);
+    } catch (const db::DbError &) {
+        endProgram(QStringLiteral("No Data Base Available"));
+        return;
+    }
+    app::screens().unload(app::ScreenId::SignOn);
+    Timer1->start();
+}
+
+void frmBldgSelect::Timer1_Timer()
+{
+    Timer1->stop();
+    const QString wanted = app::session().LastBuildingName;
+    if (wanted.isEmpty())
+        return;
+    const QList<QListWidgetItem *> found = ui->lstLocation->findItems(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!found.isEmpty())
+        ui->lstLocation->setCurrentItem(found.first());
+}
+
+void frmBldgSelect::lstLocation_Click()
+{
+    const QListWidgetItem *selected = ui->lstLocation->currentItem();
+    app::SessionState &s = app::session();
+    if (!selected || !s.ActiveRecordset)
+        return;
+    db::Recordset &rows = *s.ActiveRecordset;
+    try {
+        rows.moveFirst();
+        while (!rows.eof() && rows.text(db::MainName) != selected->text())
+            rows.moveNext();
+        showCurrentRow();
+    } catch (const db::DbError &) {
+        return; // the entry no longer has a row: nothing to show
+    }
+    s.LastBuildingName = ui->txtName->text();
+}
+
+void frmBldgSelect::lstLocation_DblClick() { cmdNext_Click(); }
+
+void frmBldgSelect::cmdAddLocation_Click()
+{
+    ui->txtName->setReadOnly(false);
+    if (ui->cmdAddLocation->text() == kCancel) {
+        app::screens().reload(app::ScreenId::BldgSelect);
+        return;
+    }
+    for (QLineEdit *b : boxes()) {
+        b->clear();
+        b->setEnabled(true);
+    }
+    AddMode = true;
+    ui->cmdAddLocation->setText(kCancel);
+    ui->cmdModify->setEnabled(false);
+    ui->cmdClear->setEnabled(false);
+    ui->cmdApply->setEnabled(true);
+    ui->txtName->setFocus();
+}
+
+void frmBldgSelect::cmdModify_Click()
+{
+    ui->cmdClear->setEnabled(true);
+    for (QLineEdit *b : boxes())
+        b->setEnabled(b != ui->txtName);
+    ui->cmdApply->setEnabled(true);
+    ui->cmdAddLocation->setText(kCancel);
+    ui->cmdModify->setEnabled(false);
+    ui->txtAddress->setFocus();
+}
+
+void frmBldgSelect::cmdClear_Click()
+{
+    app::SessionState &s = app::session();
+    if (ui::askYesNo(kDeleteQuestion, kClearTitle)) {
+        try {
+            clearBuilding(*s.ActiveRecordset);
+            s.ActiveRecordset->moveFirst();
+            s.LastBuildingName.clear();
+        } catch (const db::DbError &) {
+            ui::notice(kIncorrectData);
+        }
+    }
+    app::screens().reload(app::ScreenId::BldgSelect);
+}
+
+void frmBldgSelect::cmdApply_Click()
+{
+    app::SessionState &s = app::session();
+    ui->txtName->setText(trimBlanks(ui->txtName->text()));
+    const BuildingFields f = fields();
+
+    // An empty name deletes the building shown before; never the hint row,
+    // which would leave nothing to show. Then the empty name is just a missing field.
+    if (f.name.isEmpty() && s.ActiveRecordset && mayDeleteBuilding(*s.ActiveRecordset, s.CurrentId)) {
+        if (!ui::askYesNo(kDeleteQuestion, kClearTitle)) {
+            ui->txtName->setFocus();
+            return;
+        }
+        try {
+            deleteBuilding(*s.ActiveRecordset, s.CurrentId);
+            s.BuildingName.clear();
+        } catch (const db::DbError &) {
+            ui::notice(kIncorrectData);
+        }
+        app::screens().reload(app::ScreenId::BldgSelect);
+        return;
+    }
+
+    if (const std::optional<Refusal> refusal = checkBeforeWrite(f)) {
+        ui::notice(refusal->message);
+        if (refusal->emptyBox)
+            box(refusal->focus)->clear();
+        box(refusal->focus)->setFocus();
+        return;
+    }
+
+    try {
+        s.openBuildingData(db::kMainTable);
+        if (AddMode) {
+            const AddResult added = addBuilding(*s.ActiveDatabase, *s.ActiveRecordset, f);
+            if (added.outcome == AddOutcome::Duplicate) {
+                ui::notice(QStringLiteral("Duplicated Name"));
+                ui->txtName->clear();
+                ui->txtName->setFocus();
+                ui->txtName->setReadOnly(false);
+                return;
+            }
+            if (added.outcome == AddOutcome::Added) {
+                s.RecordCount = qint16(added.rowCount + 1);
+                s.CurrentId = added.id;
+                s.BuildingName = f.name;
+            }
+        } else {
+            modifyBuilding(*s.ActiveRecordset, s.CurrentId, f);
+            s.BuildingName = f.name;
+        }
+        s.LastBuildingName = f.name;
+    } catch (const db::DbError &) {
+        ui::notice(kIncorrectData);
+    }
+    app::screens().reload(app::ScreenId::BldgSelect);
+}
+
+void frmBldgSelect::cmdNext_Click()
+{
+    app::SessionState &s = app::session();
+    if (s.LastBuildingName.isEmpty() && ui->lstLocation->count() > 0) {
+        ui->lstLocation->setCurrentRow(0);
+        lstLocation_Click();
+    }
+    s.BuildingPhone = ui->txtPhone->text();
+    s.UnitCount = unitCountOf(ui->txtUnits->text());
+    if (app::screens().show(app::ScreenId::TenantList))
+        app::screens().unload(app::ScreenId::BldgSelect);
+}
+
+void frmBldgSelect::cmdExit_Click() { ui::seam().endProgram(); }
+
+void frmBldgSelect::mnuFileExit_Click() { ui::seam().endProgram(); }
+
+void frmBldgSelect::mnuFileOpen_Click()
+{
+    app::SessionState &s = app::session();
+    const ui::FileChoice choice =
+        ui::seam().openFile({QStringLiteral("Open"), app::frmSignOn::kDatabaseFilter, QString(), QString()});
+    if (choice.failed || (choice.path.isEmpty() && s.DatabasePath.isEmpty())) {
+        endProgram(QStringLiteral("You Must Select A DataBase!"));
+        return;
+    }
+    if (choice.path.isEmpty())
+        return;
+    s.DatabasePath = choice.path;
+    app::screens().reload(app::ScreenId::BldgSelect);
+}
+
+void frmBldgSelect::mnuToolsCommport_Click() { app::screens().show(app::ScreenId::CommPort); }
+
+void frmBldgSelect::mnuHelpAbout_Click() { app::screens().show(app::ScreenId::About); }
+
+void frmBldgSelect::mnuHelpHelp_Click()
+{
+    app::session().CurrentScreen = QStringLiteral("BldgSelect");
+    app::screens().show(app::ScreenId::HelpFile);
+}
+
+} // namespace buildings

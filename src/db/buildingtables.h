@@ -1,0 +1,43 @@
+#pragma once
+// The tables of a building database: Main, and per building its tenant table
+// (named like the building), "Settings:" and "SpecialCodes:" tables, each with
+// the rows a new building starts with.
+#include "db/database.h"
+
+#include <QStringList>
+
+namespace db {
+
+inline const QString kMainTable = QStringLiteral("Main");
+inline const QString kDeleted = QStringLiteral("deleted");
+
+// Positions of Main's columns.
+enum MainColumn { MainId, MainName, MainAddress, MainPhone, MainUnits, MainManager, MainMgrPhone };
+
+QString settingsTableName(const QString &building);
+QString specialCodesTableName(const QString &building);
+
+// The first row of a tenant table, read across the tenant list as an instruction.
+QStringList tenantHintRow();
+
+// The security code a new building's settings start with: the environment
+// variable TARVIX_DEFAULT_SECURITY_CODE when it holds six digits, else 502917.
+QString defaultSecurityCode();
+
+// The eleven settings rows and six special codes rows of a new building;
+// a null QVariant is a column left unset.
+QList<QVariantList> defaultSettingsRows();
+QList<QVariantList> defaultSpecialCodesRows();
+
+// Creates the building's three tables with their first rows. Run inside the
+// caller's transaction: a refused name (engine rule, or a table already there)
+// throws and leaves nothing behind once the caller rolls back.
+void createBuildingTables(Database &database, const QString &building);
+
+// Back to one tenant row, the hint row: for a deleted building added again.
+void resetTenantTable(Database &database, const QString &building);
+
+// A new database file holding Main with its hint row.
+void createBuildingDatabase(const QString &path);
+
+} // namespace db

@@ -1,0 +1,88 @@
+#include "ui/qtseam.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+
+namespace ui {
+
+QString qtFilter(const QString &pipeFilter)
+{
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        // Qt reads the patterns from the parentheses; descriptions that
+        // already show them need nothing added.
+        if (!description.contains(QLatin1Char('(')))
+            description += QStringLiteral(" (%1)").arg(parts[i + 1]);
+        entries << description;
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+Answer QtSeam::message(const Message &m)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(m.title);
+    box.setText(m.text);
+    switch (m.icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    switch (m.buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    default: return m.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    }
+}
+
+FileChoice QtSeam::openFile(const FileDialogRequest &r)
+{
+    QString folder = r.folder;
+    if (!r.proposedName.isEmpty())
+        folder = QDir(folder).filePath(r.proposedName);
+    return {QFileDialog::getOpenFileName(QApplication::activeWindow(), r.title, folder,
+                                         qtFilter(r.filter)),
+            false};
+}
+
+FileChoice QtSeam::saveFile(const FileDialogRequest &r)
+{
+    QString folder = r.folder;
+    if (!r.proposedName.isEmpty())
+        folder = QDir(folder).filePath(r.proposedName);
+    return {QFileDialog::getSaveFileName(QApplication::activeWindow(), r.title, folder,
+                                         qtFilter(r.filter)),
+            false};
+}
+
+bool QtSeam::choosePrinter(QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtSeam::leaveMainLoop()
+{
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
+} // namespace ui

@@ -1,0 +1,59 @@
+#include "ui/scriptedseam.h"
+
+namespace ui {
+
+ScriptedSeam::ScriptedSeam() { setSeam(this); }
+
+ScriptedSeam::~ScriptedSeam()
+{
+    if (&seam() == this)
+        setSeam(nullptr);
+}
+
+Answer ScriptedSeam::message(const Message &m)
+{
+    messages << m;
+    if (m.buttons == Buttons::Ok)
+        return Answer::Ok;
+    if (answers.isEmpty()) {
+        ++unscriptedQuestions;
+        return Answer::No;
+    }
+    return answers.dequeue();
+}
+
+FileChoice ScriptedSeam::openFile(const FileDialogRequest &r)
+{
+    fileRequests << r;
+    return fileChoices.isEmpty() ? FileChoice{} : fileChoices.dequeue();
+}
+
+FileChoice ScriptedSeam::saveFile(const FileDialogRequest &r)
+{
+    fileRequests << r;
+    return fileChoices.isEmpty() ? FileChoice{} : fileChoices.dequeue();
+}
+
+bool ScriptedSeam::choosePrinter(QPrinter &)
+{
+    return printerChoices.isEmpty() ? false : printerChoices.dequeue();
+}
+
+QStringList ScriptedSeam::texts() const
+{
+    QStringList all;
+    for (const Message &m : messages)
+        all << m.text;
+    return all;
+}
+
+void ScriptedSeam::clear()
+{
+    messages.clear();
+    fileRequests.clear();
+    unscriptedQuestions = 0;
+}
+
+void ScriptedSeam::leaveMainLoop() { ended = true; }
+
+} // namespace ui
