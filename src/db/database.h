@@ -3,6 +3,7 @@
 // the whole run, so every screen's repeated "open database" is cheap. All calls
 // are made from the user-interface thread. Every failure throws DbError.
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>

@@ -1,0 +1,224 @@
+// Start-up: the numeric readings, setup.txt and its repair, the application
+// folder, and the sign-on screen handing over to the building screen.
+#include "app/appfolder.h"
+#include "app/frmsignon.h"
+#include "app/numericreading.h"
+#include "app/setupfile.h"
+#include "buildings/frmbldgselect.h"
+#include "db/buildingtables.h"
+#include "support/appfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+#include <cmath>
+
+using testsupport::AppFixture;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void registerStartScreens()
+{
+    app::screens().registerScreen(app::ScreenId::SignOn, [] { return new app::frmSignOn; });
+    app::screens().registerScreen(app::ScreenId::BldgSelect, [] { return new buildings::frmBldgSelect; });
+}
+
+} // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void valueOfReadsTheLeadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("digits") << "12" << 12.0;
+        QTest::newRow("leading zeros") << "007" << 7.0;
+        QTest::newRow("digits then letters") << "12abc" << 12.0;
+        QTest::newRow("no digits") << "abc" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("blanks skipped anywhere") << " 1 2" << 12.0;
+        QTest::newRow("sign") << "-3" << -3.0;
+        QTest::newRow("decimals") << "2.5x" << 2.5;
+        QTest::newRow("exponent") << "1e3" << 1000.0;
+        QTest::newRow("dangling exponent") << "7e" << 7.0;
+        QTest::newRow("lone point") << "." << 0.0;
+        QTest::newRow("non-Latin digits are not digits") << QString::fromUtf8("\u0663") << 0.0;
+    }
+    void valueOfReadsTheLeadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(app::valueOf(text), value);
+    }
+
+    void toInt16RoundsHalfToEvenAndRefusesOverflow()
+    {
+        QCOMPARE(app::toInt16(2.5), std::optional<qint16>(2));
+        QCOMPARE(app::toInt16(3.5), std::optional<qint16>(4));
+        QCOMPARE(app::toInt16(-2.5), std::optional<qint16>(-2));
+        QCOMPARE(app::toInt16(32767), std::optional<qint16>(32767));
+        QCOMPARE(app::toInt16(32768), std::nullopt);
+        QCOMPARE(app::toInt16(-32769), std::nullopt);
+        QCOMPARE(app::toInt16(app::valueOf("1e999")), std::nullopt);
+        QCOMPARE(app::asNumber(" 1 "), std::optional<double>(1));
+        QCOMPARE(app::asNumber("1x"), std::nullopt);
+        QCOMPARE(app::asNumber(""), std::nullopt);
+    }
+
+    void commPortOfTheFirstLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("port"); // -1: does not fit, the file is repaired
+        QTest::newRow("3") << "CommPort=3" << 3;
+        QTest::newRow("12") << "CommPort=12" << 12;
+        QTest::newRow("255") << "CommPort=255" << 255;
+        QTest::newRow("no number") << "CommPort=" << 0;
+        QTest::newRow("empty line") << "" << 0;
+        QTest::newRow("garbage") << "hello world" << 0;
+        QTest::newRow("half rounds to even") << "CommPort=2.5" << 2;
+        QTest::newRow("huge") << "CommPort=99999999999999999999" << -1;
+    }
+    void commPortOfTheFirstLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, port);
+        const std::optional<qint16> read = app::commPortOfLine(line);
+        QCOMPARE(read ? int(*read) : -1, port);
+    }
+
+    void setupFileRepairAndRewrites()
+    {
+        AppFixture fx;
+        const QString setup = fx.path("setup.txt");
+        const QByteArray fresh = "CommPort=1\r\n" + fx.path("default.txt").toUtf8() + "\r\n";
+
+        QCOMPARE(app::readCommPort(fx.folder()), std::nullopt); // missing
+        QVERIFY(app::repairSetupFile(fx.folder()));
+        QCOMPARE(readAll(setup), fresh);
+        QVERIFY(QDir(fx.path("Saved")).exists());
+        QVERIFY(app::repairSetupFile(fx.folder())); // Saved already there
+        QCOMPARE(readAll(setup), fresh);
+
+        writeFile(setup, "");
+        QCOMPARE(app::readCommPort(fx.folder()), std::nullopt);
+        QVERIFY(app::repairSetupFile(fx.folder()));
+        QCOMPARE(readAll(setup), fresh);
+
+        // A number too big for a port: line 1 repaired, the user's report path kept.
+        writeFile(setup, "CommPort=999999\nC:/reports/oak.txt\n");
+        QCOMPARE(app::readCommPort(fx.folder()), std::nullopt);
+        QVERIFY(app::repairSetupFile(fx.folder()));
+        QCOMPARE(readAll(setup), QByteArray("CommPort=1\r\nC:/reports/oak.txt\r\n"));
+
+        // LF endings read; rewrites keep the other line and write CR LF.
+        writeFile(setup, "CommPort=3\n/x/report.txt\n");
+        QCOMPARE(app::readCommPort(fx.folder()), std::optional<qint16>(3));
+        QVERIFY(app::rewriteCommPort(fx.folder(), 12));
+        QCOMPARE(readAll(setup), QByteArray("CommPort=12\r\n/x/report.txt\r\n"));
+        QVERIFY(app::rewriteReportPath(fx.folder(), "/y/new.txt"));
+        QCOMPARE(readAll(setup), QByteArray("CommPort=12\r\n/y/new.txt\r\n"));
+        QCOMPARE(app::readReportPath(fx.folder()), std::optional<QString>("/y/new.txt"));
+
+        // One line only: line 2 reads empty and a rewrite gives the file both lines.
+        writeFile(setup, "CommPort=4");
+        QCOMPARE(app::readReportPath(fx.folder()), std::optional<QString>(""));
+        QVERIFY(app::rewriteCommPort(fx.folder(), 5));
+        QCOMPARE(readAll(setup), QByteArray("CommPort=5\r\n\r\n"));
+        QCOMPARE(QDir(fx.folder()).entryList(QDir::Files), (QStringList{"setup.txt"})); // no temporary left
+    }
+
+    void applicationFolderRule()
+    {
+        AppFixture fx;
+        const QString exeFolder = fx.path("bin");
+        QDir().mkpath(exeFolder);
+        qunsetenv("TARVIX_APP_DIR");
+        QCOMPARE(app::chooseAppFolder({"tarvix"}, exeFolder), exeFolder);
+        qputenv("TARVIX_APP_DIR", fx.path("env").toUtf8());
+        QCOMPARE(app::chooseAppFolder({"tarvix"}, exeFolder), fx.path("env"));
+        QCOMPARE(app::chooseAppFolder({"tarvix", "--app-dir", fx.path("flag")}, exeFolder), fx.path("flag"));
+        qunsetenv("TARVIX_APP_DIR");
+        QVERIFY(QDir(fx.path("flag")).exists());
+        QCOMPARE(app::versionText(2, 0, 2), QStringLiteral("Version 2.0.2"));
+    }
+
+    void firstStartMakesEverythingAndShowsTheBuildingScreen()
+    {
+        AppFixture fx;
+        registerStartScreens();
+        auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
+        QVERIFY(signOn);
+        QCOMPARE(signOn->windowTitle(), QStringLiteral("Tarvix Programmer"));
+        QCOMPARE(signOn->findChild<QLabel *>("lblVersion")->text(), app::programVersionText());
+        QCOMPARE(readAll(fx.path("setup.txt")), "CommPort=1\r\n" + fx.path("default.txt").toUtf8() + "\r\n");
+        QVERIFY(QDir(fx.path("Saved")).exists());
+        QCOMPARE(app::session().CommPort, qint16(1));
+        QVERIFY(signOn->tmrSignOn->isActive());
+        QCOMPARE(signOn->tmrSignOn->interval(), 2000);
+        QCOMPARE(testsupport::tableRows(fx.path("TarvixRemote.mdb"), "Main").value(0).value(0), QStringLiteral("1"));
+
+        signOn->tmrSignOn_Timer();
+        testsupport::settle();
+        QVERIFY(!app::screens().find(app::ScreenId::SignOn));
+        auto *buildingScreen = app::screens().find(app::ScreenId::BldgSelect);
+        QVERIFY(buildingScreen && buildingScreen->isVisible());
+        QCOMPARE(buildingScreen->findChild<QListWidget *>("lstLocation")->count(), 1);
+        QCOMPARE(app::session().DatabasePath, fx.path("TarvixRemote.mdb"));
+        QVERIFY(fx.seam.messages.isEmpty());
+    }
+
+    void laterStartReadsThePortAndAsksForAMissingDatabase()
+    {
+        AppFixture fx;
+        registerStartScreens();
+        writeFile(fx.path("setup.txt"), "CommPort=12\r\n/r/report.txt\r\n");
+        auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
+        QCOMPARE(app::session().CommPort, qint16(12));
+        QVERIFY(!QFile::exists(fx.path("TarvixRemote.mdb"))); // made only at a first start
+
+        signOn->tmrSignOn_Timer(); // cancelled dialog
+        QCOMPARE(fx.seam.texts(), (QStringList{"Please Select a Data Base", "No Data Base Available"}));
+        QCOMPARE(fx.seam.messages[1].icon, ui::Icon::Critical);
+        QCOMPARE(fx.seam.fileRequests.value(0).filter,
+                 QStringLiteral("Database Files (*.mdb)|*.mdb|All Files (*.*)|*.*"));
+        QVERIFY(fx.seam.ended);
+    }
+
+    void chosenDatabaseIsUsedWhenTheDefaultIsNotOne()
+    {
+        AppFixture fx;
+        registerStartScreens();
+        writeFile(fx.path("setup.txt"), "CommPort=2\r\n/r/report.txt\r\n");
+        writeFile(fx.path("TarvixRemote.mdb"), QByteArray(4096, '\x01')); // not a database
+        const QString chosen = fx.path("chosen.mdb");
+        db::createBuildingDatabase(chosen);
+        fx.seam.fileChoices.enqueue({chosen, false});
+        auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
+        signOn->tmrSignOn_Timer();
+        testsupport::settle();
+        QCOMPARE(fx.seam.texts(), (QStringList{"Please Select a Data Base"}));
+        QCOMPARE(app::session().DatabasePath, chosen);
+        QVERIFY(app::screens().find(app::ScreenId::BldgSelect));
+        QVERIFY(!fx.seam.ended);
+    }
+};
+
+QTEST_MAIN(AppTest)
+#include "tst_app.moc"

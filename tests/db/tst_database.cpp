@@ -1,0 +1,177 @@
+// The building database on a real SQLite file: identifiers made from user
+// text, all-or-nothing building creation, order of addition, and files that
+// are not usable building databases.
+#include "db/buildingtables.h"
+#include "db/recordset.h"
+#include "db/tablewalk.h"
+#include "support/appfixture.h"
+
+#include <QFile>
+#include <QTest>
+
+using testsupport::tableRows;
+
+class DatabaseTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testsupport::AppFixture> fx;
+    QString file;
+
+    QStringList tableNames()
+    {
+        auto database = db::Database::open(file);
+        QStringList names;
+        for (int i = 0; i < database->tableCount(); ++i)
+            if (!database->tableAt(i).system)
+                names << database->tableAt(i).name;
+        return names;
+    }
+
+    void createBuilding(const QString &name)
+    {
+        auto database = db::Database::open(file);
+        db::Transaction transaction(*database);
+        db::createBuildingTables(*database, name);
+        transaction.commit();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<testsupport::AppFixture>();
+        file = fx->makeDatabase();
+    }
+    void cleanup() { fx.reset(); }
+
+    void newBuildingHasItsThreeTablesWithDefaultRows()
+    {
+        createBuilding(QStringLiteral("Oak Court"));
+        QCOMPARE(tableNames(), (QStringList{"Main", "Oak Court", "Settings:Oak Court", "SpecialCodes:Oak Court"}));
+
+        QCOMPARE(tableRows(file, "Oak Court"),
+                 (QList<QStringList>{{"1", "click on Clear", "button", "to start entering names", "below"}}));
+        const QList<QStringList> settings = tableRows(file, "Settings:Oak Court");
+        QCOMPARE(settings.size(), 11);
+        for (int entryPoint = 0; entryPoint < 4; ++entryPoint)
+            QCOMPARE(settings[entryPoint], (QStringList{QString::number(entryPoint + 1), "05", "000", "000", "000", "000"}));
+        const QStringList singles{"72", "(none)", "40", "502917", "1", "0", "1"};
+        for (int i = 0; i < singles.size(); ++i)
+            QCOMPARE(settings[i + 4], (QStringList{QString::number(i + 5), singles[i], "<null>", "<null>", "<null>", "<null>"}));
+        QCOMPARE(tableRows(file, "SpecialCodes:Oak Court"),
+                 (QList<QStringList>{{"1", "-"}, {"2", "-"}, {"3", "-"}, {"4", "-"}, {"5", "-"}, {"6", "-"}}));
+    }
+
+    void securityCodeDefaultComesFromTheEnvironment()
+    {
+        qputenv("TARVIX_DEFAULT_SECURITY_CODE", "123456");
+        createBuilding(QStringLiteral("Elm"));
+        qputenv("TARVIX_DEFAULT_SECURITY_CODE", "12ab56"); // not six digits: the built-in default
+        createBuilding(QStringLiteral("Ash"));
+        qunsetenv("TARVIX_DEFAULT_SECURITY_CODE");
+        QCOMPARE(tableRows(file, "Settings:Elm")[7][1], QStringLiteral("123456"));
+        QCOMPARE(tableRows(file, "Settings:Ash")[7][1], QStringLiteral("502917"));
+    }
+
+    void namesMadeOfUserTextNeverBecomeSql()
+    {
+        const QString hostile = QStringLiteral("Oak \"Court\"; DROP TABLE Main;--");
+        createBuilding(hostile);
+        QCOMPARE(tableNames(), (QStringList{"Main", hostile, "Settings:" + hostile, "SpecialCodes:" + hostile}));
+        QCOMPARE(tableRows(file, "Main").size(), 1);
+        QCOMPARE(tableRows(file, "Settings:" + hostile).size(), 11);
+    }
+
+    void refusedCreationLeavesNothingBehind()
+    {
+        createBuilding(QStringLiteral("Oak Court"));
+        // Table names are case-blind in the engine: the second building's tenant table is refused.
+        auto database = db::Database::open(file);
+        {
+            db::Transaction transaction(*database);
+            auto main = database->openRecordset(db::kMainTable);
+            main->addNew();
+            main->setValue(db::MainName, QStringLiteral("oak court"));
+            main->update();
+            QVERIFY_THROWS_EXCEPTION(db::DbError, db::createBuildingTables(*database, "oak court"));
+        }
+        QCOMPARE(tableRows(file, "Main").size(), 1);
+        QCOMPARE(tableNames().size(), 4);
+        // The failed attempt left the connection usable for the next building.
+        createBuilding(QStringLiteral("Birch"));
+        QCOMPARE(tableNames().size(), 7);
+    }
+
+    void rowsKeepTheirOrderOfAdditionThroughDeletesAndVacuum()
+    {
+        auto database = db::Database::open(file);
+        database->createTable({"T", {"ID", "V"}, "ID", "ID"});
+        auto rows = database->openRecordset("T");
+        for (const char *id : {"9", "1", "5", "3"}) {
+            rows->addNew();
+            rows->setValue(0, QString::fromLatin1(id));
+            rows->update();
+        }
+        rows->moveFirst();
+        rows->moveNext(); // on "1"
+        rows->deleteCurrent();
+        rows->moveNext();
+        QCOMPARE(rows->text(0), QStringLiteral("5")); // the row that followed the deleted one
+        rows->edit();
+        rows->setValue(1, QStringLiteral("edited"));
+        rows->update();
+        database->exec("VACUUM");
+        QCOMPARE(tableRows(file, "T"), (QList<QStringList>{{"9", "<null>"}, {"5", "edited"}, {"3", "<null>"}}));
+        rows->moveNext();
+        rows->moveNext();
+        QVERIFY(rows->eof());
+        QVERIFY_THROWS_EXCEPTION(db::DbError, rows->value(0));
+    }
+
+    void locatingIsExactAndRunsOutAtTheEnd()
+    {
+        createBuilding(QStringLiteral("Oak Court"));
+        auto database = db::Database::open(file);
+        QCOMPARE(database->tableAt(db::locateTable(*database, "Settings:Oak Court")).name, QStringLiteral("Settings:Oak Court"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::locateTable(*database, "oak court"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::locateTable(*database, "Nowhere"));
+        const db::OpenedTable opened = db::openBuildingData(file, "SpecialCodes:Oak Court");
+        QCOMPARE(opened.recordset->text(0), QStringLiteral("1"));
+        QCOMPARE(opened.database.get(), database.get()); // one connection per file for the whole run
+    }
+
+    void unusableFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("old-format file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2000, 'x') << false;
+        QTest::newRow("text") << QByteArray("CommPort=1\r\n") << false;
+        QTest::newRow("empty file, no Main") << QByteArray() << true;
+    }
+    void unusableFilesAreRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, opens);
+        const QString path = fx->path("other.mdb");
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+        if (!opens) {
+            QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(path));
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::openBuildingData(path, db::kMainTable));
+        QCOMPARE(QFileInfo(path).size(), content.size()); // nothing was written into it
+    }
+
+    void missingFileIsNeverCreated()
+    {
+        const QString path = fx->path("missing.mdb");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(path));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::createBuildingDatabase(file)); // never over an existing file
+    }
+};
+
+QTEST_GUILESS_MAIN(DatabaseTest)
+#include "tst_database.moc"
