@@ -1,0 +1,109 @@
+#include "sim/options.h"
+
+#include <QCommandLineParser>
+
+namespace sim {
+
+QByteArray unescape(const QString &text)
+{
+    auto isHex = [](char c) { return QByteArrayView("0123456789abcdefABCDEF").contains(c); };
+    const QByteArray in = text.toLatin1();
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\' || i + 1 == in.size()) {
+            out += in[i];
+            continue;
+        }
+        const char c = in[++i];
+        if (c == 'r')
+            out += '\r';
+        else if (c == 'n')
+            out += '\n';
+        else if (c == 'x' && i + 2 < in.size() && isHex(in[i + 1]) && isHex(in[i + 2])) {
+            out += QByteArray::fromHex(in.mid(i + 1, 2));
+            i += 2;
+        } else
+            out += c;
+    }
+    return out;
+}
+
+ParsedArguments parseArguments(const QStringList &args)
+{
+    ParsedArguments result;
+    Options &o = result.options;
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Answers like a controller (and with --modem like a modem in front of it) on a "
+        "pseudo-terminal. The first line on standard output is the device path.");
+    const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption modem("modem", "A Hayes modem answers first; the controller is reached by dialing.");
+    const QCommandLineOption dialDelay("dial-delay", "Time from the dial command to its result.", "MS", "1000");
+    const QCommandLineOption dialResult("dial-result", "The dial's result instead of CONNECT 9600: "
+                                        "BUSY, NO CARRIER, NO ANSWER or NO DIALTONE.", "CODE");
+    const QCommandLineOption baud("baud", "Every character takes its line time (10 bits) in both directions.", "N");
+    const QCommandLineOption latency("latency", "The controller's think time before each reply.", "MS");
+    const QCommandLineOption silent("silent", "The controller never answers.");
+    const QCommandLineOption replyDelay("reply-delay", "A further delay before each reply.", "MS");
+    const QCommandLineOption wrongReply("wrong-reply", "Answer every write with TEXT (\\r, \\n, \\xHH allowed).", "TEXT");
+    const QCommandLineOption failAfter("fail-after", "The command after the first N gets no answer.", "N");
+    const QCommandLineOption hangupAfter("hangup-after", "Close the line after N commands.", "N");
+    const QCommandLineOption noise("noise", "Send stray characters before each reply.");
+    const QCommandLineOption state("state", "Load the memory from FILE and save it after every write.", "FILE");
+    const QCommandLineOption log("log", "Write every byte in and out, with time stamps, to FILE.", "FILE");
+    const QCommandLineOption link("link", "Make PATH a symbolic link to the device while serving.", "PATH");
+    const QCommandLineOption frameTimeout("frame-timeout", "Drop a partial command after MS of silence (0: never).",
+                                          "MS", "500");
+    p.addOptions({help, modem, dialDelay, dialResult, baud, latency, silent, replyDelay, wrongReply,
+                  failAfter, hangupAfter, noise, state, log, link, frameTimeout});
+    result.helpText = p.helpText();
+
+    if (!p.parse(args)) {
+        result.error = p.errorText();
+        return result;
+    }
+    if (!p.positionalArguments().isEmpty()) {
+        result.error = QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first());
+        return result;
+    }
+    result.help = p.isSet(help);
+
+    auto number = [&](const QCommandLineOption &option, int &out, int minimum) {
+        if (!p.isSet(option) && option.defaultValues().isEmpty())
+            return true;
+        bool ok = false;
+        const int v = p.value(option).toInt(&ok);
+        if (!ok || v < minimum) {
+            result.error = QStringLiteral("--%1 needs a whole number of at least %2, not \"%3\"")
+                               .arg(option.names().first()).arg(minimum).arg(p.value(option));
+            return false;
+        }
+        out = v;
+        return true;
+    };
+    if (!number(dialDelay, o.dialDelayMs, 0) || !number(baud, o.baud, 1) || !number(latency, o.latencyMs, 0)
+        || !number(replyDelay, o.replyDelayMs, 0) || !number(failAfter, o.failAfter, 0)
+        || !number(hangupAfter, o.hangupAfter, 0) || !number(frameTimeout, o.frameTimeoutMs, 0))
+        return result;
+
+    if (p.isSet(dialResult)) {
+        const QString code = p.value(dialResult).toUpper();
+        static const QStringList known{"CONNECT 9600", "BUSY", "NO CARRIER", "NO ANSWER", "NO DIALTONE"};
+        if (!known.contains(code)) {
+            result.error = QStringLiteral("--dial-result must be one of BUSY, NO CARRIER, NO ANSWER, NO DIALTONE");
+            return result;
+        }
+        o.dialResult = code.toLatin1();
+    }
+    o.modem = p.isSet(modem);
+    o.silent = p.isSet(silent);
+    o.noise = p.isSet(noise);
+    if (p.isSet(wrongReply))
+        o.wrongReply = unescape(p.value(wrongReply));
+    o.stateFile = p.value(state);
+    o.logFile = p.value(log);
+    o.linkPath = p.value(link);
+    return result;
+}
+
+}  // namespace sim
