@@ -24,13 +24,13 @@ struct Options {
     int latencyMs = 0;                  // --latency MS: think time before each reply
     bool silent = false;                // --silent: the controller never answers
     int replyDelayMs = 0;               // --reply-delay MS
-    std::optional<QByteArray> wrongReply;  // --wrong-reply TEXT: the answer to every write
+    std::optional<QByteArray> wrongReply{};  // --wrong-reply TEXT: the answer to every write
     int failAfter = -1;                 // --fail-after N: command N+1 gets no answer; -1 = never
     int hangupAfter = -1;               // --hangup-after N: the line closes after N commands; -1 = never
     bool noise = false;                 // --noise: kNoise before every reply
-    QString stateFile;                  // --state FILE
-    QString logFile;                    // --log FILE
-    QString linkPath;                   // --link PATH: a symbolic link to the device
+    QString stateFile{};                // --state FILE
+    QString logFile{};                  // --log FILE
+    QString linkPath{};                 // --link PATH: a symbolic link to the device
     // --frame-timeout MS: a partial command followed by this much silence is
     // dropped, so a sender that gave up halfway is heard again; 0 = never.
     int frameTimeoutMs = 500;
@@ -38,7 +38,7 @@ struct Options {
     // read it: closing a pseudo-terminal discards what its reader has not read.
     int hangupGraceMs = 100;
     // The memory to start from when there is no state file; empty = a new controller.
-    std::optional<Memory> memory;
+    std::optional<Memory> memory{};
 };
 
 struct ParsedArguments {

@@ -54,9 +54,10 @@ Simulator::Simulator(Options options, QObject *parent)
     m_frameTimer = new QTimer(this);
     m_frameTimer->setSingleShot(true);
     connect(m_frameTimer, &QTimer::timeout, this, [this] {
-        if (m_framer.pending() > 0) {
-            m_log.event(QStringLiteral("partial command of %1 bytes dropped after silence").arg(m_framer.pending()));
+        if (const int bytes = m_framer.pending(); bytes > 0) {
+            m_log.event(QStringLiteral("partial command of %1 bytes dropped after silence").arg(bytes));
             m_framer.reset();
+            emit partialDropped(bytes);
         }
     });
 }
@@ -70,6 +71,7 @@ QString Simulator::start(QString *error)
 {
     if (isRunning())
         return m_path;
+    m_terminalClosed = false;
     auto fail = [&](const QString &message) {
         if (error)
             *error = message;

@@ -65,6 +65,8 @@ signals:
     // The simulator closed the line itself (--hangup-after).
     void lineClosed();
     void stateSaveFailed(const QString &error);
+    // A partial command was dropped after --frame-timeout of silence.
+    void partialDropped(int bytes);
 
 private:
     struct InChunk {
