@@ -33,6 +33,7 @@ Simulator::Simulator(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
 {
     if (m_options.baud > 0)
+        // Whole nanoseconds: at 9600 baud the error is below a part per million.
         m_charTime = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(10'000'000'000LL / m_options.baud));
     m_replyWait = std::chrono::milliseconds(m_options.latencyMs + m_options.replyDelayMs);
     if (m_options.memory)
@@ -40,7 +41,7 @@ Simulator::Simulator(Options options, QObject *parent)
 
     m_inputWake = new WakeTimer(this);
     m_outputWake = new WakeTimer(this);
-    connect(m_inputWake, &WakeTimer::fired, this, &Simulator::pumpInput);
+    connect(m_inputWake, &WakeTimer::fired, this, &Simulator::resumeReading);
     connect(m_outputWake, &WakeTimer::fired, this, &Simulator::pumpOutput);
 
     m_terminalPoll = new QTimer(this);
@@ -153,8 +154,6 @@ void Simulator::stop()
 
 void Simulator::clearQueues()
 {
-    m_in.clear();
-    m_inPending = 0;
     m_out.clear();
     m_outPending = 0;
     m_inputWake->cancel();
@@ -165,61 +164,45 @@ void Simulator::clearQueues()
 
 void Simulator::readable()
 {
-    const qsizetype room = paced() ? kInputLimit - m_inPending : kInputLimit;
-    if (room <= 0) {
-        // The paced line is this far behind: leave the rest in the kernel, as
-        // a real line would hold its sender back.
+    const auto now = Clock::now();
+    if (paced() && m_inLineFree - now > lineTime(kInputLimit)) {
+        // The paced line is this far behind what was sent: leave the rest in
+        // the kernel, as a real line holds its sender back.
         m_readNotifier->setEnabled(false);
+        m_inputWake->armAt(m_inLineFree - lineTime(kInputLimit / 2));
         return;
     }
-    QByteArray buffer(room, Qt::Uninitialized);
-    const ssize_t n = ::read(m_master, buffer.data(), size_t(room));
+    char buffer[kInputLimit];
+    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     if (n <= 0) {
         terminalGone();
         return;
     }
-    buffer.truncate(n);
-    m_log.bytesIn(buffer);
+    const QByteArrayView bytes(buffer, n);
+    m_log.bytesIn(bytes);
     if (m_closeOnInput) {
         // The terminal has read the last reply and sends more: close now.
         closeLine(QStringLiteral("hang-up after %1 commands").arg(m_options.hangupAfter));
         return;
     }
-    const auto now = Clock::now();
     if (!paced()) {
-        deliver(buffer, now);
+        deliver(bytes, now);
         return;
     }
+    // The bytes are taken now, but each counts as arrived only after its
+    // line time: replies and echo are scheduled from that moment. Acting on
+    // them early costs nothing and spares a wake-up per character.
     const auto base = std::max(now, m_inLineFree);
     m_inLineFree = base + lineTime(n);
-    m_inPending += n;
-    m_in.push_back({buffer, base, 0});
-    pumpInput();
+    for (qsizetype i = 0; i < n && isRunning() && !m_terminalClosed; ++i)
+        deliver(bytes.sliced(i, 1), base + lineTime(i + 1));
 }
 
-void Simulator::pumpInput()
+void Simulator::resumeReading()
 {
-    const auto now = Clock::now();
-    while (!m_in.empty() && isRunning() && !m_terminalClosed) {
-        InChunk &chunk = m_in.front();
-        const qsizetype arrived = std::min<qsizetype>(chunk.data.size(), (now - chunk.base) / m_charTime);
-        if (arrived > chunk.done) {
-            const qsizetype from = chunk.done;
-            chunk.done = arrived;
-            m_inPending -= arrived - from;
-            deliver(QByteArrayView(chunk.data).sliced(from, arrived - from), chunk.base + lineTime(arrived));
-            if (m_in.empty() || &m_in.front() != &chunk)
-                return;  // the line was closed or reset meanwhile
-        }
-        if (chunk.done < chunk.data.size()) {
-            m_inputWake->armAt(chunk.base + lineTime(chunk.done + 1));
-            break;
-        }
-        m_in.pop_front();
-    }
-    if (m_readNotifier && !m_terminalClosed && m_inPending < kInputLimit)
+    if (m_readNotifier && !m_terminalClosed)
         m_readNotifier->setEnabled(true);
 }
 

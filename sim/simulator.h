@@ -53,7 +53,7 @@ public:
     qint64 droppedBytes() const { return m_framer.droppedBytes(); }
 
     static constexpr int kMaxHistory = 4096;
-    static constexpr qsizetype kInputLimit = 4096;    // read ahead of the paced line at most this much
+    static constexpr qsizetype kInputLimit = 4096;    // bytes per read, and how far input may run ahead of the paced line
     static constexpr qsizetype kOutputLimit = 65536;  // replies and echo waiting for a slow reader
 
 signals:
@@ -69,11 +69,6 @@ signals:
     void partialDropped(int bytes);
 
 private:
-    struct InChunk {
-        QByteArray data;
-        Clock::time_point base;  // byte i has fully arrived at base + (i + 1) character times
-        qsizetype done = 0;
-    };
     struct OutItem {
         QByteArray data;
         Clock::time_point notBefore;
@@ -86,7 +81,7 @@ private:
     bool paced() const { return m_charTime.count() > 0; }
     Clock::duration lineTime(qsizetype characters) const { return m_charTime * Clock::rep(characters); }
     void readable();
-    void pumpInput();
+    void resumeReading();
     void deliver(QByteArrayView bytes, Clock::time_point at);
     void feedController(QByteArrayView bytes, Clock::time_point at);
     void handleCommand(const QByteArray &command, Clock::time_point at);
@@ -118,8 +113,6 @@ private:
     QTimer *m_dialTimer = nullptr;
     QTimer *m_frameTimer = nullptr;
 
-    std::deque<InChunk> m_in;
-    qsizetype m_inPending = 0;
     Clock::time_point m_inLineFree{};
     std::deque<OutItem> m_out;
     qsizetype m_outPending = 0;

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #ifdef __linux__
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #endif
@@ -13,6 +14,9 @@ namespace sim {
 WakeTimer::WakeTimer(QObject *parent) : QObject(parent)
 {
 #ifdef __linux__
+    // The kernel may otherwise defer a wake-up by 50 us to batch it with
+    // others, a twentieth of a character's time on every reply.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
     m_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd >= 0) {
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
