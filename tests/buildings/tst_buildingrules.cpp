@@ -1,0 +1,108 @@
+// The building screen's rules as tables: Apply's checks in order, the list of
+// Main, the next building number, the key rules.
+#include "buildings/buildingrules.h"
+
+#include <QTest>
+
+using buildings::BuildingFields;
+using buildings::Field;
+using buildings::Refusal;
+
+Q_DECLARE_METATYPE(std::optional<Refusal>)
+
+class BuildingRulesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void checksBeforeWriteInOrder_data()
+    {
+        QTest::addColumn<BuildingFields>("fields");
+        QTest::addColumn<std::optional<Refusal>>("refusal");
+        const BuildingFields good{"Oak Court", "1 Oak St", "555-0100", "12", "Pat", "555-0199"};
+        const QString missing = "Data must be present in all fields";
+        const QString units = "The Units entry must be from 1 to 250";
+        const QString reserved = "Main is a reserved word, please choose another";
+        auto with = [&](auto member, const QString &value) {
+            BuildingFields f = good;
+            f.*member = value;
+            return f;
+        };
+        QTest::newRow("all good") << good << std::optional<Refusal>();
+        QTest::newRow("phone empty") << with(&BuildingFields::phone, "") << std::optional(Refusal{missing, Field::Phone});
+        QTest::newRow("manager phone empty") << with(&BuildingFields::mgrPhone, "") << std::optional(Refusal{missing, Field::MgrPhone});
+        QTest::newRow("units 0") << with(&BuildingFields::units, "0") << std::optional(Refusal{units, Field::Units, true});
+        QTest::newRow("units 251") << with(&BuildingFields::units, "251") << std::optional(Refusal{units, Field::Units, true});
+        QTest::newRow("units 1") << with(&BuildingFields::units, "1") << std::optional<Refusal>();
+        QTest::newRow("units 250") << with(&BuildingFields::units, "250") << std::optional<Refusal>();
+        QTest::newRow("units 007 stored as typed") << with(&BuildingFields::units, "007") << std::optional<Refusal>();
+        QTest::newRow("units pasted letters") << with(&BuildingFields::units, "abc") << std::optional(Refusal{units, Field::Units, true});
+        QTest::newRow("Main") << with(&BuildingFields::name, "Main") << std::optional(Refusal{reserved, Field::Name});
+        QTest::newRow("mAiN") << with(&BuildingFields::name, "mAiN") << std::optional(Refusal{reserved, Field::Name});
+        QTest::newRow("Mains is fine") << with(&BuildingFields::name, "Mains") << std::optional<Refusal>();
+        BuildingFields emptyAndBadUnits = with(&BuildingFields::manager, "");
+        emptyAndBadUnits.units = "0";
+        QTest::newRow("missing field before units") << emptyAndBadUnits << std::optional(Refusal{missing, Field::Manager});
+        BuildingFields badUnitsAndMain = with(&BuildingFields::units, "300");
+        badUnitsAndMain.name = "MAIN";
+        QTest::newRow("units before reserved name") << badUnitsAndMain << std::optional(Refusal{units, Field::Units, true});
+    }
+    void checksBeforeWriteInOrder()
+    {
+        QFETCH(BuildingFields, fields);
+        QFETCH(std::optional<Refusal>, refusal);
+        QCOMPARE(buildings::checkBeforeWrite(fields), refusal);
+    }
+
+    void listShowsLiveBuildingsOrTheHintRow_data()
+    {
+        QTest::addColumn<QStringList>("addresses"); // row 0 is the hint row
+        QTest::addColumn<QList<int>>("listed");
+        QTest::newRow("hint row only") << QStringList{"hint"} << QList<int>{0};
+        QTest::newRow("all deleted") << QStringList{"hint", "deleted", "deleted"} << QList<int>{0};
+        QTest::newRow("live after deleted") << QStringList{"hint", "deleted", "1 Oak", "2 Elm"} << QList<int>{2, 3};
+        QTest::newRow("Deleted in capitals is live") << QStringList{"hint", "Deleted"} << QList<int>{1};
+    }
+    void listShowsLiveBuildingsOrTheHintRow()
+    {
+        QFETCH(QStringList, addresses);
+        QFETCH(QList<int>, listed);
+        QList<buildings::MainRowSummary> rows;
+        for (const QString &address : addresses)
+            rows << buildings::MainRowSummary{"n", address};
+        const buildings::Listing listing = buildings::listMain(rows);
+        QCOMPARE(listing.listedRows, listed);
+        QCOMPARE(listing.shownRow, listed.first());
+    }
+
+    void nextIdIsOneAboveTheGreatest_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("hint only") << QStringList{"1"} << "2";
+        QTest::newRow("row count plus one") << QStringList{"1", "2", "3"} << "4";
+        QTest::newRow("after an outright delete") << QStringList{"1", "3"} << "4";
+        QTest::newRow("unordered") << QStringList{"1", "7", "3"} << "8";
+        QTest::newRow("text ids read as 0") << QStringList{"1", "x", ""} << "2";
+    }
+    void nextIdIsOneAboveTheGreatest()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(QString, next);
+        QCOMPARE(buildings::nextBuildingId(ids), next);
+    }
+
+    void smallRules()
+    {
+        QCOMPARE(buildings::trimBlanks("  Oak Court  "), QStringLiteral("Oak Court"));
+        QCOMPARE(buildings::trimBlanks("\tOak "), QStringLiteral("\tOak"));
+        QCOMPARE(buildings::unitCountOf("007"), qint16(7));
+        QCOMPARE(buildings::unitCountOf("99999999"), qint16(0));
+    }
+};
+
+int runBuildingRulesTest(int argc, char **argv)
+{
+    BuildingRulesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_buildingrules.moc"

@@ -1,0 +1,374 @@
+// The building selection screen driven through its real widgets offscreen,
+// on a real database file; the scripted seam answers the questions.
+#include "buildings/frmbldgselect.h"
+#include "app/appfolder.h"
+#include "db/buildingtables.h"
+#include "support/appfixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using testsupport::AppFixture;
+using testsupport::settle;
+using testsupport::tableRows;
+
+namespace {
+
+// Stands where the tenant list will be: records that Next reached it.
+class NextScreen final : public app::Screen {
+public:
+    NextScreen() : app::Screen(app::ScreenId::TenantList) {}
+    void load() override { ++loads; }
+    static inline int loads = 0;
+};
+
+} // namespace
+
+class BuildingScreenTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppFixture> fx;
+
+    buildings::frmBldgSelect *screen() { return app::screens().find<buildings::frmBldgSelect>(app::ScreenId::BldgSelect); }
+    QLineEdit *box(const char *name) { return screen()->findChild<QLineEdit *>(name); }
+    QPushButton *button(const char *name) { return screen()->findChild<QPushButton *>(name); }
+    QListWidget *list() { return screen()->findChild<QListWidget *>("lstLocation"); }
+    QStringList listed()
+    {
+        QStringList names;
+        for (int i = 0; i < list()->count(); ++i)
+            names << list()->item(i)->text();
+        return names;
+    }
+    void showScreen()
+    {
+        app::screens().show(app::ScreenId::BldgSelect);
+        settle();
+        QVERIFY(screen());
+    }
+    void click(const char *name)
+    {
+        QVERIFY2(button(name)->isEnabled(), name);
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        settle();
+    }
+    void fillAndApply(const QStringList &values)
+    {
+        const char *names[] = {"txtName", "txtAddress", "txtPhone", "txtUnits", "txtManager", "txtMgrPhone"};
+        for (int i = 0; i < 6; ++i) {
+            box(names[i])->clear();
+            // The boxes with key rules are typed into; the free-text ones take
+            // any text (key clicks cannot carry every character).
+            if (i == 2 || i == 3)
+                QTest::keyClicks(box(names[i]), values[i]);
+            else
+                box(names[i])->insert(values[i]);
+        }
+        click("cmdApply");
+    }
+    void addThroughScreen(const QString &name, const QString &units = "12")
+    {
+        click("cmdAddLocation");
+        fillAndApply({name, "1 Oak St", "555-0100", units, "Pat", "555-0199"});
+    }
+    QStringList mainNames()
+    {
+        QStringList names;
+        for (const QStringList &row : tableRows(app::session().DatabasePath, db::kMainTable))
+            names << row[1];
+        return names;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->makeDatabase();
+        app::screens().registerScreen(app::ScreenId::BldgSelect, [] { return new buildings::frmBldgSelect; });
+        app::screens().registerScreen(app::ScreenId::TenantList, [] { return new NextScreen; });
+        NextScreen::loads = 0;
+    }
+    void cleanup() { fx.reset(); }
+
+    void hintRowOnlyThenFirstBuilding()
+    {
+        showScreen();
+        QCOMPARE(screen()->windowTitle(), QStringLiteral("Building Selection"));
+        QCOMPARE(listed(), (QStringList{"Add Location"}));
+        QVERIFY(!button("cmdModify")->isEnabled());
+        QVERIFY(!button("cmdNext")->isEnabled());
+        QVERIFY(!button("cmdApply")->isEnabled() && !button("cmdClear")->isEnabled());
+        QVERIFY(!box("txtName")->isEnabled());
+
+        click("cmdAddLocation");
+        QCOMPARE(button("cmdAddLocation")->text(), QStringLiteral("Cancel"));
+        QVERIFY(box("txtName")->isEnabled() && box("txtName")->text().isEmpty());
+        QVERIFY(box("txtName")->hasFocus());
+        QVERIFY(button("cmdApply")->isEnabled() && !button("cmdModify")->isEnabled());
+        fillAndApply({"  Oak Court  ", "1 Oak St", "555-0100", "007", "Pat", "555-0199"});
+
+        QCOMPARE(listed(), (QStringList{"Oak Court"}));
+        QCOMPARE(box("txtName")->text(), QStringLiteral("Oak Court"));
+        QCOMPARE(tableRows(app::session().DatabasePath, db::kMainTable).value(1),
+                 (QStringList{"2", "Oak Court", "1 Oak St", "555-0100", "007", "Pat", "555-0199"}));
+        QCOMPARE(tableRows(app::session().DatabasePath, "Settings:Oak Court").size(), 11);
+        QVERIFY(button("cmdModify")->isEnabled() && button("cmdNext")->isEnabled());
+        QVERIFY(fx->seam.messages.isEmpty());
+        // Half a second after the reload the building just applied is selected.
+        QTRY_COMPARE(list()->currentItem() ? list()->currentItem()->text() : QString(), QStringLiteral("Oak Court"));
+        QCOMPARE(app::session().LastBuildingName, QStringLiteral("Oak Court"));
+    }
+
+    void keyRules_data()
+    {
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("units digits") << "txtUnits" << "125" << "125" << "";
+        QTest::newRow("units letter") << "txtUnits" << "1a2" << "12" << "Units entries must be 0 - 9";
+        QTest::newRow("units dash") << "txtUnits" << "-" << "" << "Units entries must be 0 - 9";
+        QTest::newRow("phone dash and comma") << "txtPhone" << "555-12,3" << "555-12,3" << "";
+        QTest::newRow("phone letter") << "txtPhone" << "55x5" << "555" << "Phone entries must be 0 - 9, - or ,";
+        QTest::newRow("phone blank") << "txtPhone" << "5 5" << "55" << "Phone entries must be 0 - 9, - or ,";
+        QTest::newRow("name takes anything") << "txtName" << "O'Hara \"%;" << "O'Hara \"%;" << "";
+    }
+    void keyRules()
+    {
+        QFETCH(QString, boxName);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, message);
+        showScreen();
+        click("cmdAddLocation");
+        QLineEdit *target = box(boxName.toLatin1());
+        QTest::keyClicks(target, typed);
+        QCOMPARE(target->text(), kept);
+        QCOMPARE(fx->seam.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty())
+            QVERIFY(target->hasFocus());
+    }
+
+    void enterAndShortcutsInDigitBoxes()
+    {
+        showScreen();
+        click("cmdAddLocation");
+        QTest::keyClicks(box("txtUnits"), "12");
+        QTest::keyClick(box("txtUnits"), Qt::Key_Return);
+        QCOMPARE(fx->seam.texts(), (QStringList{"Units entries must be 0 - 9"}));
+        QTest::keyClick(box("txtUnits"), Qt::Key_Backspace);
+        QTest::keyClick(box("txtUnits"), Qt::Key_A, Qt::ControlModifier); // select all passes
+        QTest::keyClick(box("txtUnits"), Qt::Key_Left);
+        QCOMPARE(box("txtUnits")->text(), QStringLiteral("1"));
+        QCOMPARE(fx->seam.messages.size(), 1);
+    }
+
+    void applyRefusalsKeepTheState()
+    {
+        showScreen();
+        click("cmdAddLocation");
+        fillAndApply({"Elm", "2 Elm St", "555", "251", "Lee", "556"});
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("The Units entry must be from 1 to 250"));
+        QVERIFY(box("txtUnits")->text().isEmpty() && box("txtUnits")->hasFocus());
+        fillAndApply({"main", "2 Elm St", "555", "1", "Lee", "556"});
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("Main is a reserved word, please choose another"));
+        QVERIFY(box("txtName")->hasFocus());
+        fillAndApply({"Elm", "2 Elm St", "", "250", "Lee", "556"});
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("Data must be present in all fields"));
+        QCOMPARE(button("cmdAddLocation")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(mainNames(), (QStringList{"Add Location"}));
+        // Apply with an empty name cannot delete the hint row: the name is just missing.
+        fillAndApply({"   ", "2 Elm St", "555", "250", "Lee", "556"});
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("Data must be present in all fields"));
+        QCOMPARE(fx->seam.unscriptedQuestions, 0);
+        QCOMPARE(mainNames(), (QStringList{"Add Location"}));
+    }
+
+    void duplicateNameIsRefusedAndAddingGoesOn()
+    {
+        fx->addBuilding("Oak Court");
+        showScreen();
+        addThroughScreen("Oak Court");
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("Duplicated Name"));
+        QVERIFY(box("txtName")->text().isEmpty() && box("txtName")->hasFocus());
+        QTest::keyClicks(box("txtName"), "Elm");
+        click("cmdApply");
+        QCOMPARE(mainNames(), (QStringList{"Add Location", "Oak Court", "Elm"}));
+    }
+
+    void clearThenAddAgainBringsBackTheOldData()
+    {
+        fx->addBuilding("Oak Court");
+        fx->addBuilding("Elm");
+        const QString file = app::session().DatabasePath;
+        {
+            auto database = db::Database::open(file);
+            auto settings = database->openRecordset("Settings:Oak Court");
+            settings->edit();
+            settings->setValue(1, "09");
+            settings->update();
+            auto tenants = database->openRecordset("Oak Court");
+            tenants->addNew();
+            tenants->setValue(0, "2");
+            tenants->update();
+        }
+        showScreen();
+        QCOMPARE(box("txtName")->text(), QStringLiteral("Oak Court"));
+        click("cmdModify");
+        QVERIFY(!box("txtName")->isEnabled() && box("txtAddress")->hasFocus());
+        fx->seam.answers.enqueue(ui::Answer::No);
+        click("cmdClear");
+        QCOMPARE(fx->seam.messages.last().title, QStringLiteral("Clear Record"));
+        QCOMPARE(fx->seam.messages.last().icon, ui::Icon::Question);
+        QCOMPARE(listed(), (QStringList{"Oak Court", "Elm"}));
+
+        click("cmdModify");
+        fx->seam.answers.enqueue(ui::Answer::Yes);
+        click("cmdClear");
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("Do you want to delete this building?"));
+        QCOMPARE(listed(), (QStringList{"Elm"}));
+        QCOMPARE(tableRows(file, db::kMainTable)[1],
+                 (QStringList{"2", "Oak Court", "deleted", "deleted", "deleted", "deleted", "deleted"}));
+
+        addThroughScreen("Oak Court", "20");
+        QCOMPARE(listed(), (QStringList{"Oak Court", "Elm"}));
+        QCOMPARE(tableRows(file, db::kMainTable)[1],
+                 (QStringList{"2", "Oak Court", "1 Oak St", "555-0100", "20", "Pat", "555-0199"}));
+        QCOMPARE(tableRows(file, "Settings:Oak Court")[0][1], QStringLiteral("09"));
+        QCOMPARE(tableRows(file, "Oak Court"), QList<QStringList>{db::tenantHintRow()});
+    }
+
+    void hostileAndCaseClashingNames()
+    {
+        fx->addBuilding("Oak Court");
+        showScreen();
+        const QString hostile = "Oak \"Court\"; DROP TABLE Main;--";
+        addThroughScreen(hostile);
+        QCOMPARE(listed(), (QStringList{"Oak Court", hostile}));
+        QCOMPARE(tableRows(app::session().DatabasePath, "SpecialCodes:" + hostile).size(), 6);
+
+        // The engine's table names are case-blind: refused, and no Main row is left behind.
+        addThroughScreen("oak court");
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("Incorrect data"));
+        QCOMPARE(mainNames(), (QStringList{"Add Location", "Oak Court", hostile}));
+        QCOMPARE(listed(), (QStringList{"Oak Court", hostile}));
+
+        const QString longName(300, QChar(0x0416)); // 300 Cyrillic letters
+        addThroughScreen(longName);
+        QCOMPARE(mainNames().last(), longName);
+    }
+
+    void modifyWritesTheBoxesBack()
+    {
+        fx->addBuilding("Oak Court");
+        showScreen();
+        click("cmdModify");
+        box("txtAddress")->clear();
+        QTest::keyClicks(box("txtAddress"), "9 New Rd");
+        click("cmdApply");
+        QCOMPARE(tableRows(app::session().DatabasePath, db::kMainTable)[1][2], QStringLiteral("9 New Rd"));
+        QCOMPARE(button("cmdAddLocation")->text(), QStringLiteral("Add Location"));
+    }
+
+    void emptyNameDeletesTheShownBuildingAndIdsStayUnique()
+    {
+        fx->addBuilding("Oak Court"); // ID 2
+        fx->addBuilding("Elm");       // ID 3
+        showScreen();
+        click("cmdAddLocation");
+        fx->seam.answers.enqueue(ui::Answer::Yes);
+        click("cmdApply"); // empty name: deletes Oak Court, the building shown before
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("Do you want to delete this building?"));
+        QCOMPARE(mainNames(), (QStringList{"Add Location", "Elm"}));
+        addThroughScreen("Birch");
+        // Three rows before the add, but ID 3 is taken: the new one gets 4.
+        QCOMPARE(tableRows(app::session().DatabasePath, db::kMainTable)[2].mid(0, 2), (QStringList{"4", "Birch"}));
+    }
+
+    void nextHandsTheBuildingOn()
+    {
+        fx->addBuilding("Oak Court", "35", "555-0123");
+        fx->addBuilding("Elm", "7", "555-0777");
+        showScreen();
+        list()->setCurrentRow(1);
+        QCOMPARE(box("txtName")->text(), QStringLiteral("Elm"));
+        click("cmdNext");
+        QCOMPARE(NextScreen::loads, 1);
+        QCOMPARE(app::session().BuildingName, QStringLiteral("Elm"));
+        QCOMPARE(app::session().BuildingPhone, QStringLiteral("555-0777"));
+        QCOMPARE(app::session().UnitCount, qint16(7));
+        QVERIFY(!screen());
+    }
+
+    void doubleClickOnTheHintRowRunsNext()
+    {
+        showScreen();
+        QListWidgetItem *hint = list()->item(0);
+        const QPoint at = list()->visualItemRect(hint).center();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at); // a double click starts with a press
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
+        settle();
+        QCOMPARE(NextScreen::loads, 1);
+        QCOMPARE(app::session().BuildingName, QStringLiteral("Add Location"));
+    }
+
+    void unusableDatabaseEndsTheProgram_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a database") << QByteArray(4096, 'x');
+        QTest::newRow("empty file, no Main") << QByteArray();
+    }
+    void unusableDatabaseEndsTheProgram()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = fx->path("bad.mdb");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        app::session().DatabasePath = path;
+        app::screens().show(app::ScreenId::BldgSelect);
+        QCOMPARE(fx->seam.texts(), (QStringList{"No Data Base Available"}));
+        QCOMPARE(fx->seam.messages[0].icon, ui::Icon::Critical);
+        QVERIFY(fx->seam.ended);
+    }
+
+    void fileOpenSwitchesDatabases()
+    {
+        showScreen();
+        const QString other = fx->path("other.mdb");
+        db::createBuildingDatabase(other);
+        app::session().DatabasePath = other;
+        fx->addBuilding("Harbour View");
+        app::session().DatabasePath = app::defaultDatabasePath(fx->folder());
+
+        QAction *open = screen()->findChild<QAction *>("mnuFileOpen");
+        open->trigger(); // cancelled: nothing changes
+        settle();
+        QCOMPARE(listed(), (QStringList{"Add Location"}));
+        QCOMPARE(fx->seam.fileRequests[0].filter, QStringLiteral("Database Files (*.mdb)|*.mdb|All Files (*.*)|*.*"));
+
+        fx->seam.fileChoices.enqueue({other, false});
+        screen()->findChild<QAction *>("mnuFileOpen")->trigger();
+        settle();
+        QCOMPARE(app::session().DatabasePath, other);
+        QCOMPARE(listed(), (QStringList{"Harbour View"}));
+
+        fx->seam.fileChoices.enqueue({QString(), true});
+        screen()->findChild<QAction *>("mnuFileOpen")->trigger();
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("You Must Select A DataBase!"));
+        QVERIFY(fx->seam.ended);
+    }
+};
+
+int runBuildingScreenTest(int argc, char **argv)
+{
+    BuildingScreenTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frmbldgselect.moc"
