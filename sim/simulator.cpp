@@ -160,6 +160,8 @@ void Simulator::clearQueues()
     m_outputWake->cancel();
     m_closeOnInput = false;
     m_hangupQueued = false;
+    m_inLineFree = {};
+    m_outLineFree = {};
 }
 
 void Simulator::readable()
