@@ -257,8 +257,12 @@ void Simulator::handleCommand(const QByteArray &command, Clock::time_point at)
         m_log.event(QStringLiteral("command %1 (%2) unanswered: %3").arg(m_count).arg(describe(command), why));
         emit commandHandled(command, {});
     };
-    if (m_options.hangupAfter >= 0 && m_count > m_options.hangupAfter)
-        return unanswered("the line is being closed");
+    if (m_options.hangupAfter >= 0 && m_count > m_options.hangupAfter) {
+        unanswered("the line is being closed");
+        if (!m_hangupQueued)  // --hangup-after 0: the first command finds the line going down
+            closeLine(QStringLiteral("hang-up after %1 commands").arg(m_options.hangupAfter));
+        return;
+    }
     if (m_options.failAfter >= 0 && m_count == m_options.failAfter + 1)
         return unanswered("fail-after");
 

@@ -53,10 +53,10 @@ void WakeTimer::armAt(Clock::time_point when)
         // so a deadline at or before the clock's start becomes 1 ns.
         const auto ns = std::max<std::chrono::nanoseconds::rep>(
             1, std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count());
-        itimerspec spec{};
-        spec.it_value.tv_sec = ns / 1'000'000'000;
-        spec.it_value.tv_nsec = ns % 1'000'000'000;
-        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec deadline{};
+        deadline.it_value.tv_sec = ns / 1'000'000'000;
+        deadline.it_value.tv_nsec = ns % 1'000'000'000;
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &deadline, nullptr);
         return;
     }
 #endif
