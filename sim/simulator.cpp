@@ -191,6 +191,7 @@ void Simulator::readable()
     }
     if (!paced()) {
         deliver(bytes, now);
+        logDropped();
         return;
     }
     // The bytes are taken now, but each counts as arrived only after its
@@ -200,6 +201,15 @@ void Simulator::readable()
     m_inLineFree = base + lineTime(n);
     for (qsizetype i = 0; i < n && isRunning() && !m_terminalClosed; ++i)
         deliver(bytes.sliced(i, 1), base + lineTime(i + 1));
+    logDropped();
+}
+
+void Simulator::logDropped()
+{
+    const qint64 dropped = m_framer.droppedBytes() - m_droppedLogged;
+    if (dropped > 0)
+        m_log.event(QStringLiteral("%1 bytes that start no command dropped").arg(dropped));
+    m_droppedLogged = m_framer.droppedBytes();
 }
 
 void Simulator::resumeReading()
@@ -231,14 +241,11 @@ void Simulator::deliver(QByteArrayView bytes, Clock::time_point at)
 
 void Simulator::feedController(QByteArrayView bytes, Clock::time_point at)
 {
-    const qint64 droppedBefore = m_framer.droppedBytes();
     for (const QByteArray &command : m_framer.feed(bytes)) {
         handleCommand(command, at);
         if (!isRunning())
             return;
     }
-    if (const qint64 dropped = m_framer.droppedBytes() - droppedBefore; dropped > 0)
-        m_log.event(QStringLiteral("%1 bytes that start no command dropped").arg(dropped));
     if (m_framer.pending() > 0 && m_options.frameTimeoutMs > 0)
         m_frameTimer->start(m_options.frameTimeoutMs);
     else

@@ -85,6 +85,7 @@ private:
     void deliver(QByteArrayView bytes, Clock::time_point at);
     void feedController(QByteArrayView bytes, Clock::time_point at);
     void handleCommand(const QByteArray &command, Clock::time_point at);
+    void logDropped();
     void enqueue(QByteArray bytes, Clock::time_point notBefore);
     void enqueueHangup(Clock::time_point notBefore);
     void pumpOutput();
@@ -119,6 +120,7 @@ private:
     Clock::time_point m_outLineFree{};
 
     int m_count = 0;
+    qint64 m_droppedLogged = 0;
     QList<QByteArray> m_commands;
     bool m_terminalClosed = false;
     bool m_closeOnInput = false;
