@@ -27,6 +27,9 @@ QString describe(const QByteArray &command)
 // someone opened it again: a pseudo-terminal gives no event for that.
 constexpr int kTerminalPollMs = 20;
 
+// The longest a paced character waits for the next ones to go out with it.
+constexpr auto kOutputBatch = std::chrono::milliseconds(4);
+
 }  // namespace
 
 Simulator::Simulator(Options options, QObject *parent)
@@ -375,7 +378,12 @@ void Simulator::pumpOutput()
             }
         }
         if (item.written < item.data.size()) {
-            m_outputWake->armAt(item.start + lineTime(item.written + 1));
+            // Characters are released in small batches, never before their
+            // time; the last one exactly on time. Fewer wake-ups keep both
+            // ends on schedule on a busy machine.
+            const auto next = item.start + lineTime(item.written + 1);
+            const auto last = item.start + lineTime(item.data.size());
+            m_outputWake->armAt(std::min(last, std::max(next, now + kOutputBatch)));
             return;
         }
         m_outLineFree = paced() ? item.start + lineTime(item.data.size()) : now;
