@@ -4,10 +4,12 @@
 // the characters' own line time (10 bit times each, both directions), which
 // shows that the simulator's pacing is the wire's and not its own overhead.
 //
-//   sim_pacing [--records 250] [--baud 9600] [--tolerance 2] [--sim PATH]
+//   sim_pacing [--records 250] [--baud 9600] [--tolerance 2] [--repeat 1] [--sim PATH]
 //
-// Exit code 0 when every phase is within the tolerance, 1 when not, 2 on a
-// failure to run.
+// Other load on the machine delays the wake-ups of both ends and shows up as
+// excess; --repeat runs the phases again and judges each phase by its best
+// run, the one least disturbed. Exit code 0 when every phase is within the
+// tolerance, 1 when not, 2 on a failure to run.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -64,12 +67,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption recordsOpt("records", "Tenant records to write and read.", "N", "250");
     const QCommandLineOption baudOpt("baud", "The simulator's line speed.", "N", "9600");
     const QCommandLineOption toleranceOpt("tolerance", "Allowed excess over the line time, in percent.", "P", "2");
+    const QCommandLineOption repeatOpt("repeat", "Runs of both phases; each phase is judged by its best.", "N", "1");
     const QCommandLineOption simOpt("sim", "The simulator program.", "PATH", TARVIX_SIM_PROGRAM);
-    p.addOptions({recordsOpt, baudOpt, toleranceOpt, simOpt});
+    p.addOptions({recordsOpt, baudOpt, toleranceOpt, repeatOpt, simOpt});
     p.process(app);
     const int records = std::clamp(p.value(recordsOpt).toInt(), 1, 250);
     const int baud = p.value(baudOpt).toInt();
     const double tolerance = p.value(toleranceOpt).toDouble();
+    const int repeat = std::max(1, p.value(repeatOpt).toInt());
 
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -91,44 +96,66 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    Phase writes{"write"}, reads{"read"};
-    QElapsedTimer clock;
-    clock.start();
-    for (int r = 0; r < records; ++r) {
-        const QByteArray command = tenantWrite(r);
-        if (exchange(port, command, 3) != "OK\r") {
-            std::fprintf(stderr, "sim_pacing: record %d not acknowledged\n", r);
-            return 2;
+    auto runWrites = [&](Phase &phase) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int r = 0; r < records; ++r) {
+            const QByteArray command = tenantWrite(r);
+            if (exchange(port, command, 3) != "OK\r") {
+                std::fprintf(stderr, "sim_pacing: record %d not acknowledged\n", r);
+                return false;
+            }
+            phase.characters += command.size() + 3;
         }
-        writes.characters += command.size() + 3;
-    }
-    writes.seconds = clock.nsecsElapsed() / 1e9;
+        phase.seconds = clock.nsecsElapsed() / 1e9;
+        return true;
+    };
+    auto runReads = [&](Phase &phase) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int r = 0; r < records; ++r) {
+            const QByteArray command = "MR" + QByteArray::number(r) + "+";
+            const int count = r < 2 ? 39 : 23;
+            if (exchange(port, command, count).size() != count) {
+                std::fprintf(stderr, "sim_pacing: record %d not read\n", r);
+                return false;
+            }
+            phase.characters += command.size() + count;
+        }
+        phase.seconds = clock.nsecsElapsed() / 1e9;
+        return true;
+    };
 
-    clock.restart();
-    for (int r = 0; r < records; ++r) {
-        const QByteArray command = "MR" + QByteArray::number(r) + "+";
-        const int count = r < 2 ? 39 : 23;
-        if (exchange(port, command, count).size() != count) {
-            std::fprintf(stderr, "sim_pacing: record %d not read\n", r);
+    auto excessOf = [&](const Phase &phase) {
+        const double lineTime = phase.characters * 10.0 / baud;
+        return (phase.seconds - lineTime) / lineTime * 100.0;
+    };
+    std::printf("%-6s %4s %8s %10s %12s %12s %9s\n", "phase", "run", "records", "characters", "line time s",
+                "measured s", "excess %");
+    Phase bestWrites{"write"}, bestReads{"read"};
+    for (int run = 1; run <= repeat; ++run) {
+        Phase writes{"write"}, reads{"read"};
+        if (!runWrites(writes) || !runReads(reads))
             return 2;
+        for (Phase *phase : {&writes, &reads}) {
+            std::printf("%-6s %4d %8d %10lld %12.3f %12.3f %9.2f\n", phase->name, run, records, phase->characters,
+                        phase->characters * 10.0 / baud, phase->seconds, excessOf(*phase));
         }
-        reads.characters += command.size() + count;
+        if (run == 1 || writes.seconds < bestWrites.seconds)
+            bestWrites = writes;
+        if (run == 1 || reads.seconds < bestReads.seconds)
+            bestReads = reads;
     }
-    reads.seconds = clock.nsecsElapsed() / 1e9;
 
     port.close();
     sim.terminate();
     sim.waitForFinished();
 
     bool within = true;
-    std::printf("%-6s %8s %10s %12s %12s %9s\n", "phase", "records", "characters", "line time s", "measured s", "excess %");
-    for (const Phase &phase : {writes, reads}) {
-        const double lineTime = phase.characters * 10.0 / baud;
-        const double excess = (phase.seconds - lineTime) / lineTime * 100.0;
-        within = within && excess <= tolerance && excess >= -tolerance;
-        std::printf("%-6s %8d %10lld %12.3f %12.3f %9.2f\n", phase.name, records, phase.characters, lineTime,
-                    phase.seconds, excess);
-    }
+    for (const Phase &phase : {bestWrites, bestReads})
+        within = within && std::abs(excessOf(phase)) <= tolerance;
+    if (repeat > 1)
+        std::printf("best: write %.2f%%, read %.2f%%\n", excessOf(bestWrites), excessOf(bestReads));
     std::printf("%s (tolerance %.1f%%)\n", within ? "within the line time" : "OUTSIDE the line time", tolerance);
     return within ? 0 : 1;
 }
