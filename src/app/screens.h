@@ -23,6 +23,8 @@ public:
     ScreenId screenId() const { return m_id; }
     // Reads everything afresh; may end the program (a database it cannot use).
     virtual void load() = 0;
+    // A data screen that asked for the connection shows itself connected.
+    virtual void showConnected() {}
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,0 +1,26 @@
+#pragma once
+// One controller command and its reply, the framing every data writer and
+// reader uses: send the text as it is, read `count` characters within the
+// command time-out, keep the reply in LastReply. No retry.
+#include "link/controllerlink.h"
+
+namespace comm {
+
+inline const QString kAcknowledgement = QStringLiteral("OK\r");
+
+QString exchange(ControllerLink &line, const QString &command, int count);
+
+// Settings applied again and "BY" sent on the open port; nothing is read.
+void endSession(ControllerLink &line);
+
+// The handshake passes when the reply's last three characters are "OK" CR.
+bool handshakeAccepted(const QString &reply);
+
+// A modem's final answer to a dial that failed (BUSY, NO CARRIER, ...), complete
+// with its line end: there is no point waiting out the dial time-out after it.
+bool dialRefused(const QByteArray &arrived);
+
+// The dial string: blanks off both ends, every "-" taken out.
+QString dialString(const QString &number);
+
+} // namespace comm

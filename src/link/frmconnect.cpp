@@ -1,0 +1,190 @@
+#include "link/frmconnect.h"
+#include "app/sessionstate.h"
+#include "link/exchange.h"
+#include "ui/fieldrulebinder.h"
+#include "ui/seam.h"
+#include "ui_frmConnect.h"
+
+namespace comm {
+
+namespace {
+const QString kCarriageReturn = QStringLiteral("\r");
+}
+
+frmConnect::frmConnect(QWidget *parent) : app::Screen(app::ScreenId::Connect, parent), ui(new Ui::frmConnect)
+{
+    ui->setupUi(this);
+    ui::bindFieldRule(ui->txtNumber,
+                      ui::FieldRule::onlyKeys(ui::kDigits + QStringLiteral("-,"),
+                                              QStringLiteral("Dialing number entries must be 0 - 9, - or ,")));
+    connect(ui->optDirect, &QRadioButton::clicked, this, &frmConnect::optDirect_Click);
+    connect(ui->optModem, &QRadioButton::clicked, this, &frmConnect::optModem_Click);
+    connect(ui->cmdConnect, &QPushButton::clicked, this, &frmConnect::cmdConnect_Click);
+    connect(ui->cmdAbort, &QPushButton::clicked, this, &frmConnect::cmdAbort_Click);
+    connect(ui->cmdBack, &QPushButton::clicked, this, &frmConnect::cmdBack_Click);
+    connect(ui->mnuFileClose, &QAction::triggered, this, &frmConnect::mnuFileClose_Click);
+    connect(ui->mnuFileExit, &QAction::triggered, this, &frmConnect::mnuFileExit_Click);
+    connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmConnect::mnuHelpHelp_Click);
+    connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmConnect::mnuHelpAbout_Click);
+}
+
+frmConnect::~frmConnect() { delete ui; }
+
+void frmConnect::load()
+{
+    ui->optDirect->setChecked(true);
+    ui->txtNumber->hide();
+    ui->lblNumber->hide();
+    ui->cmdAbort->setEnabled(false);
+}
+
+ControllerLink *frmConnect::connectedLine()
+{
+    auto *screen = app::screens().find<frmConnect>(app::ScreenId::Connect);
+    return screen ? &screen->m_line : nullptr;
+}
+
+void frmConnect::sendEndOfSession()
+{
+    if (ControllerLink *line = connectedLine())
+        endSession(*line);
+}
+
+void frmConnect::closeConnection()
+{
+    if (ControllerLink *line = connectedLine())
+        line->Close();
+    app::screens().unload(app::ScreenId::Connect);
+}
+
+void frmConnect::optDirect_Click()
+{
+    ui->txtNumber->hide();
+    ui->lblNumber->hide();
+}
+
+void frmConnect::optModem_Click()
+{
+    ui->txtNumber->show();
+    ui->lblNumber->show();
+    const QString phone = app::session().BuildingPhone;
+    if (!phone.isEmpty())
+        ui->txtNumber->setText(phone);
+    else
+        ui->txtNumber->setFocus();
+}
+
+void frmConnect::enableButtons(bool enabled)
+{
+    ui->cmdConnect->setEnabled(enabled);
+    ui->cmdBack->setEnabled(enabled);
+}
+
+// Every "not found" outcome closes the port, so a Retry starts afresh.
+void frmConnect::notFound()
+{
+    m_line.Close();
+    enableButtons(true);
+    ui->cmdAbort->setEnabled(false);
+    app::screens().show(app::ScreenId::NotFound);
+}
+
+void frmConnect::cmdConnect_Click()
+{
+    app::SessionState &s = app::session();
+    enableButtons(false);
+    const QString dial = dialString(ui->txtNumber->text());
+    try {
+        m_line.SetPort(s.CommPort);
+        m_line.SetLineSettings(kLineSettings);
+        m_line.SetPortOption(0);
+        m_line.Open();
+        if (!m_line.IsOpen()) {
+            notFound();
+            return;
+        }
+        if (ui->optModem->isChecked()) {
+            m_line.WriteText(QStringLiteral("ATE0"));
+            m_line.WriteText(kCarriageReturn);
+            s.LastReply = m_line.ReadReply(12, kEchoOffTimeout);
+            if (!s.LastReply.contains(QLatin1String("OK"))) {
+                notFound();
+                return;
+            }
+            ui->cmdAbort->setEnabled(true);
+            m_line.allowDuringWait(ui->cmdAbort);
+            m_line.WriteText(QStringLiteral("ATDT"));
+            m_line.WriteText(dial);
+            m_line.WriteText(kCarriageReturn);
+            s.LastReply = m_line.ReadReply(10, kDialTimeout, dialRefused);
+            m_line.allowDuringWait(nullptr);
+            ui->cmdAbort->setEnabled(false);
+            if (!s.LastReply.contains(QLatin1String("CONN"))) {
+                m_line.WriteText(QStringLiteral("ATH0"));
+                m_line.WriteText(kCarriageReturn);
+                notFound();
+                return;
+            }
+        }
+        m_line.FlushInput();
+        m_line.SendCommand(QStringLiteral("HI"));
+        s.LastReply = m_line.ReadReply(3, kHandshakeTimeout);
+        if (ui::seam().ending())
+            return;
+        if (!handshakeAccepted(s.LastReply)) {
+            notFound();
+            return;
+        }
+        s.Connected = true;
+        hide();
+        routeToCaller();
+        enableButtons(true);
+    } catch (const LinkError &) {
+        m_line.allowDuringWait(nullptr);
+        ui->cmdAbort->setEnabled(false);
+        ui::notice(QStringLiteral("The Tarvix is not responding"));
+        m_line.Close();
+        enableButtons(true);
+    }
+}
+
+void frmConnect::routeToCaller()
+{
+    const QString caller = app::session().CurrentScreen;
+    if (caller == QLatin1String("TenantList")) {
+        if (app::screens().show(app::ScreenId::TransmitTenants))
+            app::screens().unload(app::ScreenId::TenantList);
+    } else if (caller == QLatin1String("Settings") || caller == QLatin1String("SpecialCodes")) {
+        const app::ScreenId id = caller == QLatin1String("Settings") ? app::ScreenId::Settings : app::ScreenId::SpecialCodes;
+        if (app::Screen *screen = app::screens().find(id))
+            screen->showConnected();
+    }
+}
+
+void frmConnect::cmdAbort_Click()
+{
+    ui->cmdAbort->setEnabled(false);
+    try {
+        m_line.WriteText(QStringLiteral("ATH0"));
+        m_line.WriteText(kCarriageReturn);
+    } catch (const LinkError &) {
+        // The dial wait ends below and its own checks report the line.
+    }
+    m_line.interruptWait();
+}
+
+void frmConnect::cmdBack_Click() { app::screens().unload(app::ScreenId::Connect); }
+
+void frmConnect::mnuFileClose_Click() { app::screens().unload(app::ScreenId::Connect); }
+
+void frmConnect::mnuFileExit_Click() { ui::seam().endProgram(); }
+
+void frmConnect::mnuHelpHelp_Click()
+{
+    app::session().CurrentScreen = QStringLiteral("Connect");
+    app::screens().show(app::ScreenId::HelpFile);
+}
+
+void frmConnect::mnuHelpAbout_Click() { app::screens().show(app::ScreenId::About); }
+
+} // namespace comm

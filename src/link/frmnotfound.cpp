@@ -1,0 +1,61 @@
+#include "link/frmnotfound.h"
+#include "app/sessionstate.h"
+#include "ui/seam.h"
+#include "ui_frmNotFound.h"
+
+#include <QPushButton>
+
+namespace comm {
+
+frmNotFound::frmNotFound(QWidget *parent) : app::Screen(app::ScreenId::NotFound, parent), ui(new Ui::frmNotFound)
+{
+    ui->setupUi(this);
+    connect(ui->cmdRetry, &QPushButton::clicked, this, &frmNotFound::cmdRetry_Click);
+    connect(ui->cmdChange, &QPushButton::clicked, this, &frmNotFound::cmdChange_Click);
+    connect(ui->cmdCancel, &QPushButton::clicked, this, &frmNotFound::cmdCancel_Click);
+    connect(ui->mnuFileClose, &QAction::triggered, this, &frmNotFound::mnuFileClose_Click);
+    connect(ui->mnuFileExit, &QAction::triggered, this, &frmNotFound::mnuFileExit_Click);
+    connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmNotFound::mnuHelpHelp_Click);
+    connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmNotFound::mnuHelpAbout_Click);
+}
+
+frmNotFound::~frmNotFound() { delete ui; }
+
+void frmNotFound::load() { ui->lblCommPort->setText(QString::number(app::session().CommPort)); }
+
+void frmNotFound::cmdRetry_Click()
+{
+    app::screens().unload(app::ScreenId::NotFound);
+    static const QHash<QString, app::ScreenId> callers{
+        {QStringLiteral("Settings"), app::ScreenId::Settings},
+        {QStringLiteral("SpecialCodes"), app::ScreenId::SpecialCodes},
+        {QStringLiteral("TenantList"), app::ScreenId::TenantList}};
+    const auto caller = callers.find(app::session().CurrentScreen);
+    if (caller == callers.end())
+        return;
+    if (app::Screen *screen = app::screens().find(caller.value()))
+        if (auto *connectButton = screen->findChild<QPushButton *>(QStringLiteral("cmdConnect")))
+            connectButton->click();
+}
+
+void frmNotFound::cmdChange_Click()
+{
+    app::screens().unload(app::ScreenId::NotFound);
+    app::screens().show(app::ScreenId::CommPort);
+}
+
+void frmNotFound::cmdCancel_Click() { app::screens().unload(app::ScreenId::NotFound); }
+
+void frmNotFound::mnuFileClose_Click() { app::screens().unload(app::ScreenId::NotFound); }
+
+void frmNotFound::mnuFileExit_Click() { ui::seam().endProgram(); }
+
+void frmNotFound::mnuHelpHelp_Click()
+{
+    app::session().CurrentScreen = QStringLiteral("NotFound");
+    app::screens().show(app::ScreenId::HelpFile);
+}
+
+void frmNotFound::mnuHelpAbout_Click() { app::screens().show(app::ScreenId::About); }
+
+} // namespace comm

@@ -1,0 +1,47 @@
+#include "link/serialtrace.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <memory>
+
+namespace comm {
+
+namespace {
+std::unique_ptr<QFile> g_trace;
+}
+
+bool startTrace(const QString &path)
+{
+    g_trace.reset();
+    if (path.isEmpty())
+        return true;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    g_trace = std::move(file);
+    return true;
+}
+
+QString traceLine(const QString &time, TraceDirection direction, const QByteArray &bytes)
+{
+    static const char *const names[] = {"OUT", "IN ", "TIMEOUT", "NOTE"};
+    QString printable;
+    for (char c : bytes)
+        printable += (c >= 0x20 && c < 0x7f) ? QChar::fromLatin1(c) : QLatin1Char('.');
+    QString line = time + QLatin1Char(' ') + QLatin1String(names[int(direction)]);
+    if (!bytes.isEmpty())
+        line += QLatin1Char(' ') + QString::fromLatin1(bytes.toHex(' ')) + QStringLiteral("  |") + printable + QLatin1Char('|');
+    return line;
+}
+
+void trace(TraceDirection direction, const QByteArray &bytes)
+{
+    if (!g_trace)
+        return;
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    g_trace->write((traceLine(time, direction, bytes) + QLatin1Char('\n')).toUtf8());
+    g_trace->flush();
+}
+
+} // namespace comm

@@ -1,0 +1,21 @@
+#pragma once
+// Every wait on the line, in one place.
+#include <chrono>
+
+namespace comm {
+
+using std::chrono::milliseconds;
+
+inline constexpr milliseconds kEchoOffTimeout{500};     // "ATE0"
+inline constexpr milliseconds kDialTimeout{30000};      // "ATDT" until the modem connects
+inline constexpr milliseconds kFlushQuietTime{500};     // input flush: this long without a character
+inline constexpr milliseconds kHandshakeTimeout{1000};  // "HI"
+inline constexpr milliseconds kCommandTimeout{4000};    // every data command
+inline constexpr milliseconds kEndOfSessionDelay{250};  // "BY", then the port closes
+
+// Tests shorten every wait by this factor (production never changes it), so a
+// silent controller costs milliseconds instead of seconds.
+void setTimeoutScaleForTests(double scale);
+milliseconds scaled(milliseconds timeout);
+
+} // namespace comm

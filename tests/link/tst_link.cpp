@@ -1,0 +1,344 @@
+// The line to the controller on a real pseudo-terminal, with the simulator at
+// the other end: the reply framing, the connection screen's direct and modem
+// paths and their refusals, the comm port dialogs and the end of a session.
+#include "app/appfolder.h"
+#include "app/setupfile.h"
+#include "link/exchange.h"
+#include "link/frmcommport.h"
+#include "link/frmconnect.h"
+#include "link/frmnotfound.h"
+#include "link/serialtrace.h"
+#include "sim/simulator.h"
+#include "support/appfixture.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::AppFixture;
+using testsupport::settle;
+
+namespace {
+
+// A data screen that asks for the connection, as the real ones do.
+class CallingScreen final : public app::Screen {
+public:
+    explicit CallingScreen(app::ScreenId id) : app::Screen(id)
+    {
+        auto *button = new QPushButton(QStringLiteral("Connect"), this);
+        button->setObjectName(QStringLiteral("cmdConnect"));
+        connect(button, &QPushButton::clicked, [] { ++connectPresses; });
+    }
+    void load() override {}
+    void showConnected() override { ++connectedShown; }
+    static inline int connectPresses = 0;
+    static inline int connectedShown = 0;
+};
+
+constexpr int kRefused = std::numeric_limits<int>::min();
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class LinkTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<sim::Simulator> simulator;
+
+    void startSimulator(sim::Options options = {})
+    {
+        simulator = std::make_unique<sim::Simulator>(options);
+        QString error;
+        const QString device = simulator->start(&error);
+        QVERIFY2(!device.isEmpty(), qPrintable(error));
+        qputenv("TARVIX_COMM1", device.toUtf8());
+        app::session().CommPort = 1;
+    }
+    comm::frmConnect *connectScreen()
+    {
+        return app::screens().find<comm::frmConnect>(app::ScreenId::Connect);
+    }
+    template <class T = QPushButton> T *control(const char *name) { return connectScreen()->findChild<T *>(name); }
+    void pressConnect()
+    {
+        QTest::mouseClick(control("cmdConnect"), Qt::LeftButton);
+        settle();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { comm::setTimeoutScaleForTests(0.1); }
+
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        CallingScreen::connectPresses = CallingScreen::connectedShown = 0;
+        auto &registry = app::screens();
+        registry.registerScreen(app::ScreenId::Connect, [] { return new comm::frmConnect; });
+        registry.registerScreen(app::ScreenId::NotFound, [] { return new comm::frmNotFound; });
+        registry.registerScreen(app::ScreenId::CommPort, [] { return new comm::frmCommPort; });
+        registry.registerScreen(app::ScreenId::Settings, [] { return new CallingScreen(app::ScreenId::Settings); });
+        registry.registerScreen(app::ScreenId::TenantList, [] { return new CallingScreen(app::ScreenId::TenantList); });
+    }
+    void cleanup()
+    {
+        comm::startTrace(QString());
+        fx.reset();
+        simulator.reset();
+        qunsetenv("TARVIX_COMM1");
+    }
+
+    void portNamesAndLineSettings()
+    {
+        qputenv("TARVIX_COMM7", "/dev/ttyUSB0");
+        QCOMPARE(comm::deviceForCommPort(7), QStringLiteral("/dev/ttyUSB0"));
+        qunsetenv("TARVIX_COMM7");
+        QCOMPARE(comm::deviceForCommPort(7), QStringLiteral("/dev/ttyS6"));
+        const auto settings = comm::parseLineSettings("9600,n,8,1");
+        QVERIFY(settings && settings->baud == 9600 && settings->parity == 'n' && settings->dataBits == 8 &&
+                settings->stopBits == 1);
+        QVERIFY(!comm::parseLineSettings("9600,x,8,1"));
+        QVERIFY(!comm::parseLineSettings("fast,n,8,1"));
+        QVERIFY(!comm::parseLineSettings("9600,n,8"));
+        QCOMPARE(comm::dialString("  9,5-1 "), QStringLiteral("9,51"));
+        QVERIFY(comm::handshakeAccepted("xOK\r") && !comm::handshakeAccepted("OK") && !comm::handshakeAccepted("ok\r"));
+    }
+
+    void repliesAreFramedByCountAndLeftoversWait()
+    {
+        startSimulator({.noise = true}); // every reply comes after two stray characters
+        comm::ControllerLink line;
+        line.SetPort(1);
+        line.SetLineSettings(comm::kLineSettings);
+        line.Open();
+        QVERIFY(line.IsOpen());
+        line.SendCommand("HI");
+        QCOMPARE(line.ReadReply(3, comm::kCommandTimeout), QString::fromLatin1(sim::kNoise + "O"));
+        QCOMPARE(line.ReadReply(2, comm::kCommandTimeout), QStringLiteral("K\r"));
+        // Nothing more: the time-out returns what arrived, which is nothing.
+        QCOMPARE(line.ReadReply(3, comm::milliseconds(50)), QString());
+
+        line.SendCommand("HI");
+        QTRY_VERIFY(simulator->commands().size() == 2);
+        line.FlushInput();
+        line.SendCommand("HI");
+        QCOMPARE(line.ReadReply(5, comm::kCommandTimeout), QString::fromLatin1(sim::kNoise + "OK\r"));
+        QCOMPARE(simulator->commands(), (QList<QByteArray>{"HI", "HI", "HI"}));
+    }
+
+    void directConnectionHandsOverToTheCaller()
+    {
+        startSimulator();
+        app::screens().show(app::ScreenId::Settings);
+        app::session().CurrentScreen = "Settings";
+        app::screens().show(app::ScreenId::Connect);
+        QVERIFY(control<QRadioButton>("optDirect")->isChecked());
+        QVERIFY(!control<QLineEdit>("txtNumber")->isVisible());
+        QVERIFY(!control("cmdAbort")->isEnabled());
+        pressConnect();
+        QVERIFY(app::session().Connected);
+        QCOMPARE(app::session().LastReply, QStringLiteral("OK\r"));
+        QVERIFY(connectScreen() && connectScreen()->isHidden()); // keeps the port
+        QVERIFY(connectScreen()->line().IsOpen());
+        QCOMPARE(CallingScreen::connectedShown, 1);
+        QVERIFY(fx->seam.messages.isEmpty());
+
+        // End of session: "BY" on the open port, then the port closed and the screen gone.
+        comm::frmConnect::sendEndOfSession();
+        QTRY_COMPARE(simulator->commands().value(1), QByteArray("BY"));
+        comm::frmConnect::closeConnection();
+        settle();
+        QVERIFY(!connectScreen());
+    }
+
+    void refusedHandshakes_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("noise");
+        QTest::newRow("silent controller") << true << false;
+        QTest::newRow("noise before the acknowledgement") << false << true;
+    }
+    void refusedHandshakes()
+    {
+        QFETCH(bool, silent);
+        QFETCH(bool, noise);
+        startSimulator({.silent = silent, .noise = noise});
+        app::session().CurrentScreen = "Settings";
+        app::screens().show(app::ScreenId::Connect);
+        pressConnect();
+        QVERIFY(!app::session().Connected);
+        QVERIFY(app::screens().find(app::ScreenId::NotFound));
+        QVERIFY(!connectScreen()->line().IsOpen()); // a Retry starts from a closed port
+        QVERIFY(control("cmdConnect")->isEnabled() && control("cmdBack")->isEnabled());
+        QVERIFY(fx->seam.messages.isEmpty());
+    }
+
+    void missingPortAndVanishingLine()
+    {
+        qputenv("TARVIX_COMM1", fx->path("no-such-device").toUtf8());
+        app::session().CommPort = 1;
+        app::screens().show(app::ScreenId::Connect);
+        pressConnect();
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix is not responding"}));
+        QVERIFY(!app::session().Connected);
+        QVERIFY(control("cmdConnect")->isEnabled());
+
+        startSimulator({.hangupAfter = 0}); // the line closes on the handshake
+        fx->seam.clear();
+        pressConnect();
+        QVERIFY(!app::session().Connected);
+        QVERIFY(!connectScreen()->line().IsOpen());
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix is not responding"})); // the device went away mid-read
+    }
+
+    void modemDialsTheNumberWithoutDashes()
+    {
+        startSimulator({.modem = true, .dialDelayMs = 20});
+        const QString tracePath = fx->path("trace.txt");
+        QVERIFY(comm::startTrace(tracePath));
+        app::session().BuildingPhone = "9,5-1";
+        app::session().CurrentScreen = "Tenants";
+        app::screens().show(app::ScreenId::Connect);
+        control<QRadioButton>("optModem")->click();
+        QCOMPARE(control<QLineEdit>("txtNumber")->text(), QStringLiteral("9,5-1"));
+        pressConnect();
+        QVERIFY(app::session().Connected);
+        QCOMPARE(simulator->modem().lastDialed(), QByteArray("9,51"));
+        QVERIFY(connectScreen()->isHidden());
+        const QByteArray trace = readAll(tracePath);
+        QVERIFY(trace.contains("OUT 41 54 44 54  |ATDT|"));
+        QVERIFY(trace.contains("OUT 39 2c 35 31  |9,51|"));
+        QVERIFY(trace.contains("IN "));
+    }
+
+    void busyModemHangsUpAndShowsNotFound()
+    {
+        startSimulator({.modem = true, .dialDelayMs = 20, .dialResult = "BUSY"});
+        const QString tracePath = fx->path("trace.txt");
+        QVERIFY(comm::startTrace(tracePath));
+        app::screens().show(app::ScreenId::Connect);
+        control<QRadioButton>("optModem")->click();
+        QTest::keyClicks(control<QLineEdit>("txtNumber"), "5x55");
+        QCOMPARE(fx->seam.texts(), (QStringList{"Dialing number entries must be 0 - 9, - or ,"}));
+        QElapsedTimer clock;
+        clock.start();
+        pressConnect();
+        QVERIFY(!app::session().Connected);
+        QVERIFY(app::screens().find(app::ScreenId::NotFound));
+        QVERIFY(readAll(tracePath).contains("OUT 41 54 48 30  |ATH0|\n"));
+        QVERIFY(clock.elapsed() < comm::scaled(comm::kDialTimeout).count()); // BUSY ends the dial wait
+    }
+
+    void abortEndsTheDialWait()
+    {
+        startSimulator({.modem = true, .dialDelayMs = 60000});
+        app::screens().show(app::ScreenId::Connect);
+        control<QRadioButton>("optModem")->click();
+        QTest::keyClicks(control<QLineEdit>("txtNumber"), "555");
+        bool backTaken = true;
+        QTimer::singleShot(100, [&] {
+            QVERIFY(control("cmdAbort")->isEnabled());
+            QTest::mouseClick(control("cmdBack"), Qt::LeftButton); // no input but Abort while waiting
+            backTaken = !connectScreen();
+            QTest::mouseClick(control("cmdAbort"), Qt::LeftButton);
+        });
+        pressConnect();
+        QVERIFY(!backTaken);
+        QVERIFY(!app::session().Connected);
+        QVERIFY(app::screens().find(app::ScreenId::NotFound));
+        QCOMPARE(simulator->modem().mode(), sim::HayesModem::Mode::Command);
+    }
+
+    void notFoundRetriesFromTheCaller()
+    {
+        app::session().CommPort = 4;
+        app::screens().show(app::ScreenId::TenantList);
+        app::session().CurrentScreen = "TenantList";
+        auto *notFound = app::screens().show(app::ScreenId::NotFound);
+        QCOMPARE(notFound->windowTitle(), QStringLiteral("Tarvix"));
+        QCOMPARE(notFound->findChild<QLabel *>("lblCommPort")->text(), QStringLiteral("4"));
+        QTest::mouseClick(notFound->findChild<QPushButton *>("cmdRetry"), Qt::LeftButton);
+        settle();
+        QCOMPARE(CallingScreen::connectPresses, 1);
+        QVERIFY(!app::screens().find(app::ScreenId::NotFound));
+
+        app::session().CurrentScreen = "NotFound"; // after Help: Retry only closes
+        notFound = app::screens().show(app::ScreenId::NotFound);
+        QTest::mouseClick(notFound->findChild<QPushButton *>("cmdRetry"), Qt::LeftButton);
+        settle();
+        QCOMPARE(CallingScreen::connectPresses, 1);
+
+        notFound = app::screens().show(app::ScreenId::NotFound);
+        QTest::mouseClick(notFound->findChild<QPushButton *>("cmdChange"), Qt::LeftButton);
+        settle();
+        QVERIFY(app::screens().find(app::ScreenId::CommPort));
+    }
+
+    void commPortApplyReadsTheNumberAndKeepsTheReportLine_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored"); // kRefused: nothing changes
+        QTest::newRow("3") << "3" << 3;
+        QTest::newRow("2.5 to even") << "2.5" << 2;
+        QTest::newRow("3.5 to even") << "3.5" << 4;
+        QTest::newRow("letters give 0") << "abc" << 0;
+        QTest::newRow("negative stored as typed") << "-3" << -3;
+        QTest::newRow("too large") << "99999" << kRefused;
+    }
+    void commPortApplyReadsTheNumberAndKeepsTheReportLine()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        QVERIFY(app::rewriteCommPort(fx->folder(), 1));
+        QVERIFY(app::rewriteReportPath(fx->folder(), "/r/oak.txt"));
+        const QByteArray before = readAll(app::setupFilePath(fx->folder()));
+        app::session().CommPort = 1;
+        auto *dialog = app::screens().show(app::ScreenId::CommPort);
+        auto *box = dialog->findChild<QComboBox *>("cmbPort");
+        QCOMPARE(box->count(), 255);
+        QCOMPARE(box->itemText(254), QStringLiteral("255"));
+        QCOMPARE(box->currentText(), QStringLiteral("1"));
+        box->setEditText(typed);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("cmdRetry"), Qt::LeftButton);
+        settle();
+        if (stored == kRefused) {
+            QCOMPARE(fx->seam.texts(), (QStringList{"The Comm Port number is too large"}));
+            QCOMPARE(app::session().CommPort, qint16(1));
+            QCOMPARE(readAll(app::setupFilePath(fx->folder())), before);
+            QVERIFY(app::screens().find(app::ScreenId::CommPort));
+            return;
+        }
+        QCOMPARE(app::session().CommPort, qint16(stored));
+        QCOMPARE(readAll(app::setupFilePath(fx->folder())),
+                 "CommPort=" + QByteArray::number(stored) + "\r\n/r/oak.txt\r\n");
+        QVERIFY(!app::screens().find(app::ScreenId::CommPort));
+    }
+
+    void commPortShowsTheDeviceAndCancelChangesNothing()
+    {
+        qputenv("TARVIX_COMM2", "/dev/ttyUSB1");
+        app::session().CommPort = 2;
+        auto *dialog = app::screens().show(app::ScreenId::CommPort);
+        QCOMPARE(dialog->findChild<QLabel *>("lblDevice")->text(), QStringLiteral("/dev/ttyUSB1"));
+        dialog->findChild<QComboBox *>("cmbPort")->setEditText("9");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+        settle();
+        qunsetenv("TARVIX_COMM2");
+        QCOMPARE(app::session().CommPort, qint16(2));
+        QVERIFY(!QFile::exists(app::setupFilePath(fx->folder())));
+    }
+};
+
+QTEST_MAIN(LinkTest)
+#include "tst_link.moc"
