@@ -1,0 +1,97 @@
+#include "link/connecteddatascreen.h"
+#include "app/sessionstate.h"
+#include "link/frmconnect.h"
+#include "ui/seam.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace comm {
+
+ConnectedDataScreen::ConnectedDataScreen(app::ScreenId id, QString screenName, QWidget *parent)
+    : app::Screen(id, parent), tmrDelay(new QTimer(this)), m_screenName(std::move(screenName))
+{
+    tmrDelay->setObjectName(QStringLiteral("tmrDelay"));
+    tmrDelay->setInterval(kEndOfSessionDelay);
+    connect(tmrDelay, &QTimer::timeout, this, &ConnectedDataScreen::tmrDelay_Timer);
+}
+
+void ConnectedDataScreen::wireConnectedControls()
+{
+    auto button = [this](const char *name) { return findChild<QAbstractButton *>(QLatin1String(name)); };
+    auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
+    connect(button("cmdConnect"), &QAbstractButton::clicked, this, &ConnectedDataScreen::cmdConnect_Click);
+    connect(button("cmdBack"), &QAbstractButton::clicked, this, &ConnectedDataScreen::cmdBack_Click);
+    connect(button("cmdExit"), &QAbstractButton::clicked, this, &ConnectedDataScreen::cmdExit_Click);
+    connect(button("optDatabase"), &QAbstractButton::clicked, this, &ConnectedDataScreen::optDatabase_Click);
+    connect(action("mnuFileExit"), &QAction::triggered, this, &ConnectedDataScreen::mnuFileExit_Click);
+    connect(action("mnuHelpHelp"), &QAction::triggered, this, &ConnectedDataScreen::mnuHelpHelp_Click);
+    connect(action("mnuHelpAbout"), &QAction::triggered, this, &ConnectedDataScreen::mnuHelpAbout_Click);
+}
+
+void ConnectedDataScreen::setConnectedLook(bool connected)
+{
+    findChild<QWidget *>(QStringLiteral("cmdConnect"))->setVisible(!connected);
+    findChild<QWidget *>(QStringLiteral("lblConnected"))->setVisible(connected);
+    findChild<QWidget *>(QStringLiteral("cmdWrite"))->setEnabled(connected);
+    findChild<QWidget *>(QStringLiteral("optTarvix"))->setVisible(connected);
+}
+
+void ConnectedDataScreen::loadConnectionState()
+{
+    app::session().CurrentScreen = m_screenName;
+    findChild<QRadioButton *>(QStringLiteral("optDatabase"))->setChecked(true);
+    setConnectedLook(app::session().Connected);
+}
+
+void ConnectedDataScreen::showConnected() { setConnectedLook(true); }
+
+void ConnectedDataScreen::cmdConnect_Click()
+{
+    app::session().CurrentScreen = m_screenName;
+    app::screens().show(app::ScreenId::Connect);
+}
+
+void ConnectedDataScreen::cmdBack_Click()
+{
+    app::screens().show(app::session().Connected ? app::ScreenId::TransmitTenants : app::ScreenId::TenantList);
+    app::screens().unload(screenId());
+}
+
+void ConnectedDataScreen::cmdExit_Click()
+{
+    if (!app::session().Connected) {
+        app::screens().unload(app::ScreenId::Connect);
+        app::screens().unload(screenId());
+        return;
+    }
+    tmrDelay->start();
+    try {
+        frmConnect::sendEndOfSession();
+    } catch (const LinkError &) {
+        // The line is gone already; the timer still closes what is left.
+    }
+}
+
+void ConnectedDataScreen::tmrDelay_Timer()
+{
+    tmrDelay->stop();
+    frmConnect::closeConnection();
+    app::screens().unload(screenId());
+}
+
+void ConnectedDataScreen::optDatabase_Click() { app::screens().reload(screenId()); }
+
+void ConnectedDataScreen::mnuFileExit_Click() { ui::seam().endProgram(); }
+
+void ConnectedDataScreen::mnuHelpHelp_Click()
+{
+    app::session().CurrentScreen = m_screenName;
+    app::screens().show(app::ScreenId::HelpFile);
+}
+
+void ConnectedDataScreen::mnuHelpAbout_Click() { app::screens().show(app::ScreenId::About); }
+
+} // namespace comm

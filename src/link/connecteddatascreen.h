@@ -1,0 +1,51 @@
+#pragma once
+// What the settings and special codes screens share about the connection:
+// the connected and not-connected states of their controls, Connect, Back by
+// Connected, Exit that ends the controller session ("BY", then the port closed
+// by tmrDelay 250 ms later), "Database Memory" reloading, Help and About.
+// A subclass builds its form, then calls wireConnectedControls(); its form
+// must hold cmdConnect, cmdWrite, cmdBack, cmdExit, lblConnected, optTarvix,
+// optDatabase and the actions mnuFileExit, mnuHelpHelp, mnuHelpAbout.
+#include "app/screens.h"
+
+#include <QTimer>
+
+class QAbstractButton;
+class QLabel;
+
+namespace comm {
+
+class ConnectedDataScreen : public app::Screen {
+    Q_OBJECT
+public:
+    // `screenName` is the CurrentScreen value ("Settings", "SpecialCodes").
+    ConnectedDataScreen(app::ScreenId id, QString screenName, QWidget *parent = nullptr);
+
+    // Connected: Connect hidden, "Connected" shown, Write enabled, "Tarvix Memory" offered.
+    void showConnected() override;
+
+    QTimer *tmrDelay;
+
+public Q_SLOTS:
+    void cmdConnect_Click();
+    void cmdBack_Click();
+    void cmdExit_Click();
+    void tmrDelay_Timer();
+    void optDatabase_Click();
+    void mnuFileExit_Click();
+    void mnuHelpHelp_Click();
+    void mnuHelpAbout_Click();
+
+protected:
+    void wireConnectedControls();
+    // The first part of every load: CurrentScreen, "Database Memory" chosen,
+    // the controls as Connected says.
+    void loadConnectionState();
+    const QString &screenName() const { return m_screenName; }
+
+private:
+    void setConnectedLook(bool connected);
+    QString m_screenName;
+};
+
+} // namespace comm
