@@ -2,6 +2,10 @@
 #include "app/frmsignon.h"
 #include "app/screens.h"
 #include "buildings/frmbldgselect.h"
+#include "link/frmcommport.h"
+#include "link/frmconnect.h"
+#include "link/frmnotfound.h"
+#include "link/serialtrace.h"
 #include "ui/qtseam.h"
 
 #include <QApplication>
@@ -14,6 +18,18 @@ void registerScreens()
     app::Screens &registry = app::screens();
     registry.registerScreen(ScreenId::SignOn, [] { return new app::frmSignOn; });
     registry.registerScreen(ScreenId::BldgSelect, [] { return new buildings::frmBldgSelect; });
+    registry.registerScreen(ScreenId::Connect, [] { return new comm::frmConnect; });
+    registry.registerScreen(ScreenId::NotFound, [] { return new comm::frmNotFound; });
+    registry.registerScreen(ScreenId::CommPort, [] { return new comm::frmCommPort; });
+}
+
+// --trace FILE (or TARVIX_TRACE): every byte on the line, for a field problem.
+QString tracePath(const QStringList &arguments)
+{
+    const qsizetype flag = arguments.indexOf(QStringLiteral("--trace"));
+    if (flag >= 0 && flag + 1 < arguments.size())
+        return arguments[flag + 1];
+    return qEnvironmentVariable("TARVIX_TRACE");
 }
 
 } // namespace
@@ -27,6 +43,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     app::setAppFolder(app::chooseAppFolder(QApplication::arguments(), QApplication::applicationDirPath()));
+    comm::startTrace(tracePath(QApplication::arguments()));
     ui::QtSeam seam;
     ui::setSeam(&seam);
 
