@@ -1,0 +1,150 @@
+#include "specialcodes/frmspecialcodes.h"
+#include "app/sessionstate.h"
+#include "db/buildingtables.h"
+#include "link/frmconnect.h"
+#include "specialcodes/specialcodeslink.h"
+#include "specialcodes/specialcodesstore.h"
+#include "ui/fieldrulebinder.h"
+#include "ui/seam.h"
+#include "ui_frmSpecialCodes.h"
+
+#include <QGuiApplication>
+
+namespace specialcodes {
+
+namespace {
+
+// The hourglass while the controller is asked, back to normal on every way out.
+class Hourglass {
+public:
+    Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+};
+
+comm::ControllerLink &connectedLine()
+{
+    comm::ControllerLink *line = comm::frmConnect::connectedLine();
+    if (!line)
+        throw comm::LinkError("no connection screen holds the line");
+    return *line;
+}
+
+} // namespace
+
+frmSpecialCodes::frmSpecialCodes(QWidget *parent)
+    : comm::ConnectedDataScreen(app::ScreenId::SpecialCodes, QStringLiteral("SpecialCodes"), parent),
+      ui(new Ui::frmSpecialCodes)
+{
+    ui->setupUi(this);
+    wireConnectedControls();
+    for (int entry = 0; entry < kCodeCount; ++entry)
+        ui::bindFieldRule(box(entry), fieldRule(entry));
+    connect(ui->cmdWrite, &QPushButton::clicked, this, &frmSpecialCodes::cmdWrite_Click);
+    connect(ui->optTarvix, &QRadioButton::clicked, this, &frmSpecialCodes::optTarvix_Click);
+    connect(ui->mnuFileOpen, &QAction::triggered, this, &frmSpecialCodes::mnuFileOpen_Click);
+    connect(ui->mnuFileSave, &QAction::triggered, this, &frmSpecialCodes::mnuFileSave_Click);
+    connect(ui->mnuFileSaveAs, &QAction::triggered, this, &frmSpecialCodes::mnuFileSaveAs_Click);
+    connect(ui->mnuFilePrint, &QAction::triggered, this, &frmSpecialCodes::mnuFilePrint_Click);
+}
+
+frmSpecialCodes::~frmSpecialCodes() { delete ui; }
+
+QLineEdit *frmSpecialCodes::box(int entry) const
+{
+    const std::array<QLineEdit *, kCodeCount> boxes{ui->txtMaster,       ui->txtMaintenance1, ui->txtMaintenance2,
+                                                    ui->txtMaintenance3, ui->txtMaintenance4, ui->txtMaintenance5};
+    return boxes[entry];
+}
+
+Codes frmSpecialCodes::shownCodes() const
+{
+    Codes codes;
+    for (int entry = 0; entry < kCodeCount; ++entry)
+        codes[entry] = box(entry)->text();
+    return codes;
+}
+
+void frmSpecialCodes::showCodes(const Codes &codes)
+{
+    for (int entry = 0; entry < kCodeCount; ++entry)
+        box(entry)->setText(codes[entry]);
+}
+
+void frmSpecialCodes::endProgram(const QString &message)
+{
+    ui::critical(message);
+    ui::seam().endProgram();
+}
+
+void frmSpecialCodes::load()
+{
+    app::SessionState &s = app::session();
+    ui->lblLocationInfo->setText(s.BuildingName);
+    loadConnectionState();
+    try {
+        s.openBuildingData(db::specialCodesTableName(s.BuildingName));
+        showCodes(loadCodes(*s.ActiveRecordset));
+    } catch (const db::DbError &) {
+        endProgram(kNoDatabase);
+    }
+}
+
+void frmSpecialCodes::cmdWrite_Click()
+{
+    const Codes codes = shownCodes();
+    if (const std::optional<Refusal> refusal = checkCodes(codes)) {
+        ui::notice(refusal->message);
+        box(refusal->entry)->setFocus();
+        return;
+    }
+    app::SessionState &s = app::session();
+    bool verified = false;
+    try {
+        // Stored before anything is sent: the database holds the new codes
+        // even when the controller does not acknowledge them.
+        s.openBuildingData(db::specialCodesTableName(s.BuildingName));
+        storeCodes(*s.ActiveDatabase, *s.ActiveRecordset, codes);
+        const Hourglass busy;
+        verified = sendCodes(connectedLine(), codes);
+    } catch (const db::DbError &) {
+        endProgram(kTransferError);
+        return;
+    } catch (const comm::LinkError &) {
+        endProgram(kTransferError);
+        return;
+    }
+    if (ui::seam().ending())
+        return;
+    if (!verified) {
+        ui::notice(kNotVerified);
+        return;
+    }
+    ui::notice(kTransferred);
+    app::screens().reload(screenId());
+}
+
+void frmSpecialCodes::optTarvix_Click()
+{
+    Codes codes;
+    try {
+        const Hourglass busy;
+        codes = readCodes(connectedLine());
+    } catch (const comm::LinkError &) {
+        ui::notice(kNotResponding);
+        if (comm::ControllerLink *line = comm::frmConnect::connectedLine())
+            line->Close();
+        return;
+    }
+    if (ui::seam().ending())
+        return;
+    showCodes(codes);
+}
+
+void frmSpecialCodes::mnuFileOpen_Click() {}
+void frmSpecialCodes::mnuFileSave_Click() {}
+void frmSpecialCodes::mnuFileSaveAs_Click() {}
+void frmSpecialCodes::mnuFilePrint_Click() {}
+
+} // namespace specialcodes

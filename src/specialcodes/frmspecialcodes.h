@@ -1,0 +1,44 @@
+#pragma once
+// The special codes screen: shows and edits the selected building's master
+// entry code and five maintenance entry codes, writes them to the database and
+// the connected controller, and reads the controller's codes into its boxes
+// without storing them. Connection, Back, Exit, Help, About and "Database
+// Memory" are the shared behaviour of the connected data screens.
+#include "link/connecteddatascreen.h"
+#include "specialcodes/specialcodes.h"
+
+class QLineEdit;
+
+namespace Ui {
+class frmSpecialCodes;
+}
+
+namespace specialcodes {
+
+class frmSpecialCodes final : public comm::ConnectedDataScreen {
+    Q_OBJECT
+public:
+    explicit frmSpecialCodes(QWidget *parent = nullptr);
+    ~frmSpecialCodes() override;
+    void load() override;
+
+public Q_SLOTS:
+    void cmdWrite_Click();
+    void optTarvix_Click();
+    // The text report's entries: filled by the report's own work.
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFilePrint_Click();
+
+private:
+    QLineEdit *box(int entry) const;
+    Codes shownCodes() const;
+    void showCodes(const Codes &codes);
+    // A failure the program cannot go on from: the message, then the end.
+    void endProgram(const QString &message);
+
+    Ui::frmSpecialCodes *ui;
+};
+
+} // namespace specialcodes
