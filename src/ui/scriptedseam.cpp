@@ -34,9 +34,10 @@ FileChoice ScriptedSeam::saveFile(const FileDialogRequest &r)
     return fileChoices.isEmpty() ? FileChoice{} : fileChoices.dequeue();
 }
 
-bool ScriptedSeam::choosePrinter(QPrinter &)
+bool ScriptedSeam::choosePrinter(QPrinter &printer)
 {
-    return printerChoices.isEmpty() ? false : printerChoices.dequeue();
+    ++printerDialogs;
+    return onPrinterDialog && onPrinterDialog(printer);
 }
 
 QStringList ScriptedSeam::texts() const

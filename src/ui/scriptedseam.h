@@ -6,6 +6,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 namespace ui {
 
 class ScriptedSeam final : public Seam {
@@ -22,7 +24,10 @@ public:
     // and counted in unscriptedQuestions.
     QQueue<Answer> answers;
     QQueue<FileChoice> fileChoices; // unscripted dialogs are cancelled
-    QQueue<bool> printerChoices;    // unscripted printer dialogs are cancelled
+    // Answers the printer dialog (a test may point the printer at a PDF
+    // file); unset, the dialog is cancelled.
+    std::function<bool(QPrinter &)> onPrinterDialog;
+    int printerDialogs = 0;
 
     QList<Message> messages;
     QList<FileDialogRequest> fileRequests;

@@ -1,0 +1,17 @@
+#include "viewers/frmabout.h"
+#include "app/appfolder.h"
+#include "ui_frmAbout.h"
+
+namespace viewers {
+
+frmAbout::frmAbout(QWidget *parent) : app::Screen(app::ScreenId::About, parent), ui(new Ui::frmAbout)
+{
+    ui->setupUi(this);
+    connect(ui->cmdOK, &QPushButton::clicked, this, [] { app::screens().unload(app::ScreenId::About); });
+}
+
+frmAbout::~frmAbout() { delete ui; }
+
+void frmAbout::load() { ui->lblVersion->setText(app::programVersionText()); }
+
+} // namespace viewers
