@@ -1,0 +1,190 @@
+#include "settings/frmsettings.h"
+#include "app/sessionstate.h"
+#include "db/buildingtables.h"
+#include "link/frmconnect.h"
+#include "settings/settingsstore.h"
+#include "settings/settingswire.h"
+#include "ui/fieldrulebinder.h"
+#include "ui/seam.h"
+#include "ui_frmSettings.h"
+
+#include <QApplication>
+
+namespace settings {
+
+namespace {
+
+const QString kNoDatabase = QStringLiteral("No Data Base Available");
+const QString kNotVerified = QStringLiteral("The Tarvix did not verify that your transmission was successful");
+const QString kTransferError = QStringLiteral("There was an error in transferring your data");
+const QString kTransferred = QStringLiteral("Your data was transferred successfully");
+const QString kNotResponding = QStringLiteral("The Tarvix is not responding");
+
+// The hourglass while the controller is being talked to.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+QStringList block2Boxes()
+{
+    QStringList boxes = boxNames();
+    for (const QString &facility : facilityBoxNames())
+        boxes.removeOne(facility);
+    return boxes;
+}
+
+} // namespace
+
+frmSettings::frmSettings(QWidget *parent)
+    : comm::ConnectedDataScreen(app::ScreenId::Settings, QStringLiteral("Settings"), parent), ui(new Ui::frmSettings)
+{
+    ui->setupUi(this);
+    wireConnectedControls();
+    for (const QString &name : boxNames())
+        ui::bindFieldRule(box(name), boxRule(name));
+    connect(ui->cmdWrite, &QPushButton::clicked, this, &frmSettings::cmdWrite_Click);
+    connect(ui->optTarvix, &QRadioButton::clicked, this, &frmSettings::optTarvix_Click);
+    connect(ui->mnuFileOpen, &QAction::triggered, this, &frmSettings::mnuFileOpen_Click);
+    connect(ui->mnuFileSave, &QAction::triggered, this, &frmSettings::mnuFileSave_Click);
+    connect(ui->mnuFileSaveAs, &QAction::triggered, this, &frmSettings::mnuFileSaveAs_Click);
+    connect(ui->mnuFilePrint, &QAction::triggered, this, &frmSettings::mnuFilePrint_Click);
+}
+
+frmSettings::~frmSettings() { delete ui; }
+
+QLineEdit *frmSettings::box(const QString &name) const { return findChild<QLineEdit *>(name); }
+
+SettingsValues frmSettings::shownValues() const
+{
+    SettingsValues values;
+    for (const QString &name : boxNames())
+        boxText(values, name) = box(name)->text();
+    values.keylessEnabled = ui->optKeylessEnabled->isChecked();
+    values.ringThruEnabled = ui->optRingThruEnabled->isChecked();
+    values.emergencyEnabled = ui->opt911Enabled->isChecked();
+    return values;
+}
+
+void frmSettings::showBoxes(const SettingsValues &values, const QStringList &boxes)
+{
+    for (const QString &name : boxes)
+        box(name)->setText(boxText(values, name));
+}
+
+void frmSettings::fillBoxes(const SettingsValues &values, const QStringList &boxes)
+{
+    for (const QString &name : boxes) {
+        const ui::LengthVerdict verdict = ui::enforceLength(boxRule(name), boxText(values, name));
+        box(name)->setText(verdict.text);
+        if (verdict.message) {
+            ui::notice(*verdict.message);
+            box(name)->setFocus();
+        }
+    }
+}
+
+void frmSettings::showSwitches(const SettingsValues &values)
+{
+    (values.keylessEnabled ? ui->optKeylessEnabled : ui->optKeylessDisabled)->setChecked(true);
+    (values.ringThruEnabled ? ui->optRingThruEnabled : ui->optRingThruDisabled)->setChecked(true);
+    (values.emergencyEnabled ? ui->opt911Enabled : ui->opt911Disabled)->setChecked(true);
+}
+
+void frmSettings::endProgram(const QString &message)
+{
+    ui::critical(message);
+    ui::seam().endProgram();
+}
+
+void frmSettings::load()
+{
+    app::SessionState &s = app::session();
+    ui->lblLocationInfo->setText(s.BuildingName);
+    loadConnectionState();
+    SettingsValues values;
+    try {
+        s.openBuildingData(db::settingsTableName(s.BuildingName));
+        values = loadSettings(*s.ActiveRecordset);
+    } catch (const db::DbError &) {
+        endProgram(kNoDatabase);
+        return;
+    }
+    showBoxes(values, boxNames());
+    showSwitches(values);
+}
+
+void frmSettings::cmdWrite_Click()
+{
+    const Validation checked = validate(shownValues());
+    showBoxes(checked.values, boxNames());
+    if (checked.failure) {
+        ui::notice(checked.failure->message);
+        box(checked.failure->box)->setFocus();
+        return;
+    }
+
+    app::SessionState &s = app::session();
+    try {
+        bool acknowledged = false;
+        {
+            const BusyCursor busy;
+            comm::ControllerLink *line = comm::frmConnect::connectedLine();
+            if (!line)
+                throw comm::LinkError("no connection");
+            acknowledged = sendSettings(*line, checked.values);
+            strSerialData = s.LastReply;
+        }
+        if (ui::seam().ending())
+            return;
+        if (!acknowledged) {
+            ui::notice(kNotVerified);
+            return;
+        }
+        s.openBuildingData(db::settingsTableName(s.BuildingName));
+        storeSettings(*s.ActiveDatabase, *s.ActiveRecordset, checked.values);
+    } catch (const comm::LinkError &) {
+        endProgram(kTransferError);
+        return;
+    } catch (const db::DbError &) {
+        endProgram(kTransferError);
+        return;
+    }
+    ui::notice(kTransferred);
+    app::screens().reload(screenId());
+}
+
+void frmSettings::optTarvix_Click()
+{
+    SettingsValues values = shownValues();
+    try {
+        const BusyCursor busy;
+        comm::ControllerLink *line = comm::frmConnect::connectedLine();
+        if (!line)
+            throw comm::LinkError("no connection");
+        readBlock1(*line, values);
+        strSerialData = app::session().LastReply;
+        if (ui::seam().ending())
+            return;
+        fillBoxes(values, facilityBoxNames());
+        readBlock2(*line, values);
+        strSerialData = app::session().LastReply;
+        if (ui::seam().ending())
+            return;
+        fillBoxes(values, block2Boxes());
+        showSwitches(values);
+    } catch (const comm::LinkError &) {
+        ui::notice(kNotResponding);
+    }
+}
+
+// The settings report fills these.
+void frmSettings::mnuFileOpen_Click() {}
+void frmSettings::mnuFileSave_Click() {}
+void frmSettings::mnuFileSaveAs_Click() {}
+void frmSettings::mnuFilePrint_Click() {}
+
+} // namespace settings
