@@ -10,8 +10,10 @@
 
 namespace comm {
 
-ConnectedDataScreen::ConnectedDataScreen(app::ScreenId id, QString screenName, QWidget *parent)
-    : app::Screen(id, parent), tmrDelay(new QTimer(this)), m_screenName(std::move(screenName))
+ConnectedDataScreen::ConnectedDataScreen(app::ScreenId id, QString screenName, QWidget *parent,
+                                         QString connectName)
+    : app::Screen(id, parent), tmrDelay(new QTimer(this)), m_screenName(std::move(screenName)),
+      m_connectName(connectName.isEmpty() ? m_screenName : std::move(connectName))
 {
     tmrDelay->setObjectName(QStringLiteral("tmrDelay"));
     tmrDelay->setInterval(kEndOfSessionDelay);
@@ -28,7 +30,8 @@ void ConnectedDataScreen::wireConnectedControls()
     connect(button("optDatabase"), &QAbstractButton::clicked, this, &ConnectedDataScreen::optDatabase_Click);
     connect(action("mnuFileExit"), &QAction::triggered, this, &ConnectedDataScreen::mnuFileExit_Click);
     connect(action("mnuHelpHelp"), &QAction::triggered, this, &ConnectedDataScreen::mnuHelpHelp_Click);
-    connect(action("mnuHelpAbout"), &QAction::triggered, this, &ConnectedDataScreen::mnuHelpAbout_Click);
+    QAction *about = action("mnuHelpAbout");
+    connect(about ? about : action("mnuFileAbout"), &QAction::triggered, this, &ConnectedDataScreen::mnuHelpAbout_Click);
 }
 
 void ConnectedDataScreen::setConnectedLook(bool connected)
@@ -50,13 +53,18 @@ void ConnectedDataScreen::showConnected() { setConnectedLook(true); }
 
 void ConnectedDataScreen::cmdConnect_Click()
 {
-    app::session().CurrentScreen = m_screenName;
+    app::session().CurrentScreen = m_connectName;
     app::screens().show(app::ScreenId::Connect);
+}
+
+app::ScreenId ConnectedDataScreen::backTarget() const
+{
+    return app::session().Connected ? app::ScreenId::TransmitTenants : app::ScreenId::TenantList;
 }
 
 void ConnectedDataScreen::cmdBack_Click()
 {
-    app::screens().show(app::session().Connected ? app::ScreenId::TransmitTenants : app::ScreenId::TenantList);
+    app::screens().show(backTarget());
     app::screens().unload(screenId());
 }
 

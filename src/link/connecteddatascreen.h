@@ -5,7 +5,8 @@
 // by tmrDelay 250 ms later), "Database Memory" reloading, Help and About.
 // A subclass builds its form, then calls wireConnectedControls(); its form
 // must hold cmdConnect, cmdWrite, cmdBack, cmdExit, lblConnected, optTarvix,
-// optDatabase and the actions mnuFileExit, mnuHelpHelp, mnuHelpAbout.
+// optDatabase and the actions mnuFileExit, mnuHelpHelp and mnuHelpAbout (or
+// mnuFileAbout).
 #include "app/screens.h"
 
 #include <QTimer>
@@ -18,8 +19,11 @@ namespace comm {
 class ConnectedDataScreen : public app::Screen {
     Q_OBJECT
 public:
-    // `screenName` is the CurrentScreen value ("Settings", "SpecialCodes").
-    ConnectedDataScreen(app::ScreenId id, QString screenName, QWidget *parent = nullptr);
+    // `screenName` is the CurrentScreen value ("Settings", "SpecialCodes");
+    // `connectName`, when given, the one Connect leaves for the connection
+    // screen instead.
+    ConnectedDataScreen(app::ScreenId id, QString screenName, QWidget *parent = nullptr,
+                        QString connectName = QString());
 
     // Connected: Connect hidden, "Connected" shown, Write enabled, "Tarvix Memory" offered.
     void showConnected() override;
@@ -37,6 +41,8 @@ public Q_SLOTS:
     void mnuHelpAbout_Click();
 
 protected:
+    // Where Back leads: the transmission screen while connected, else the tenant list.
+    virtual app::ScreenId backTarget() const;
     void wireConnectedControls();
     // The first part of every load: CurrentScreen, "Database Memory" chosen,
     // the controls as Connected says.
@@ -46,6 +52,7 @@ protected:
 private:
     void setConnectedLook(bool connected);
     QString m_screenName;
+    QString m_connectName;
 };
 
 } // namespace comm
