@@ -6,6 +6,8 @@
 #include "link/frmconnect.h"
 #include "link/frmnotfound.h"
 #include "link/serialtrace.h"
+#include "settings/frmsettings.h"
+#include "specialcodes/frmspecialcodes.h"
 #include "ui/qtseam.h"
 
 #include <QApplication>
@@ -21,6 +23,8 @@ void registerScreens()
     registry.registerScreen(ScreenId::Connect, [] { return new comm::frmConnect; });
     registry.registerScreen(ScreenId::NotFound, [] { return new comm::frmNotFound; });
     registry.registerScreen(ScreenId::CommPort, [] { return new comm::frmCommPort; });
+    registry.registerScreen(ScreenId::Settings, [] { return new settings::frmSettings; });
+    registry.registerScreen(ScreenId::SpecialCodes, [] { return new specialcodes::frmSpecialCodes; });
 }
 
 // --trace FILE (or TARVIX_TRACE): every byte on the line, for a field problem.
