@@ -437,6 +437,11 @@ private Q_SLOTS:
         QVERIFY(app::screens().find(app::ScreenId::TenantList));
 
         showScreen();
+        click(control("cmdExit"));
+        QVERIFY(!screen());
+        QVERIFY(fx->seam.messages.isEmpty());
+
+        showScreen();
         control<QAction>("mnuFileExit")->trigger();
         QVERIFY(fx->seam.ended);
         QVERIFY(fx->seam.messages.isEmpty());
