@@ -1,4 +1,6 @@
 #include "specialcodes/frmspecialcodes.h"
+#include "reports/reportflow.h"
+#include "specialcodes/specialcodesreport.h"
 #include "app/sessionstate.h"
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
@@ -142,9 +144,15 @@ void frmSpecialCodes::optTarvix_Click()
     showCodes(codes);
 }
 
-void frmSpecialCodes::mnuFileOpen_Click() {}
-void frmSpecialCodes::mnuFileSave_Click() {}
-void frmSpecialCodes::mnuFileSaveAs_Click() {}
-void frmSpecialCodes::mnuFilePrint_Click() {}
+reports::Report frmSpecialCodes::report() const
+{
+    return specialCodesReport(app::session().BuildingName, shownCodes(), ui->optDatabase->isChecked(),
+                              QDate::currentDate());
+}
+
+void frmSpecialCodes::mnuFileOpen_Click() { reports::open(); }
+void frmSpecialCodes::mnuFileSave_Click() { reports::save(report()); }
+void frmSpecialCodes::mnuFileSaveAs_Click() { reports::saveAs(report()); }
+void frmSpecialCodes::mnuFilePrint_Click() { reports::print(report()); }
 
 } // namespace specialcodes

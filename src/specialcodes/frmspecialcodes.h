@@ -5,6 +5,7 @@
 // without storing them. Connection, Back, Exit, Help, About and "Database
 // Memory" are the shared behaviour of the connected data screens.
 #include "link/connecteddatascreen.h"
+#include "reports/report.h"
 #include "specialcodes/specialcodes.h"
 
 class QLineEdit;
@@ -34,6 +35,7 @@ public Q_SLOTS:
 private:
     QLineEdit *box(int entry) const;
     Codes shownCodes() const;
+    reports::Report report() const;
     void showCodes(const Codes &codes);
     // A failure the program cannot go on from: the message, then the end.
     void endProgram(const QString &message);

@@ -168,5 +168,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ReportFlowTest)
+int runReportFlowTest(int argc, char **argv)
+{
+    ReportFlowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_reportflow.moc"

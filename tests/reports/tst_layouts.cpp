@@ -1,0 +1,81 @@
+// The three report layouts against golden files, byte for byte, and their
+// printouts as lines. "{DATE}" in a golden file stands for the system's short date.
+#include "reports/reportflow.h"
+#include "specialcodes/specialcodesreport.h"
+#include "support/appfixture.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QDate kDate(2026, 12, 12);
+
+QByteArray golden(const QString &name)
+{
+    QFile file(QStringLiteral(GOLDEN_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing golden file " + name.toUtf8() + ">";
+    return file.readAll().replace("{DATE}", reports::shortDate(kDate).toUtf8());
+}
+
+QStringList texts(const QList<reports::PrintLine> &lines)
+{
+    QStringList all;
+    for (const reports::PrintLine &line : lines)
+        all << line.text;
+    return all;
+}
+
+} // namespace
+
+class ReportLayoutsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void specialCodesFile_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("fromDatabase");
+        QTest::addColumn<QString>("goldenFile");
+        QTest::newRow("full codes from the database")
+            << QStringList{"123456", "2345", "34567", "456789", "567890", "678901"} << true << "specialcodes-full.txt";
+        QTest::newRow("six empty codes read from the controller")
+            << QStringList(6, QString()) << false << "specialcodes-empty.txt";
+    }
+    void specialCodesFile()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(bool, fromDatabase);
+        QFETCH(QString, goldenFile);
+        specialcodes::Codes shown;
+        std::copy(codes.begin(), codes.end(), shown.begin());
+        const reports::Report report = specialcodes::specialCodesReport("Oak Court", shown, fromDatabase, kDate);
+        QCOMPARE(reports::fileBytes(report.fileLines), golden(goldenFile));
+        QCOMPARE(report.proposedName, fromDatabase ? QStringLiteral("Oak CourtDatabase") : QStringLiteral("Oak CourtTarvix"));
+        QCOMPARE(report.savedThing, QStringLiteral("file"));
+        QVERIFY(!report.confirmSaveAs);
+    }
+
+    void specialCodesPrintout()
+    {
+        const specialcodes::Codes shown{"123456", "2345", "", "", "", "9"};
+        const reports::Report report = specialcodes::specialCodesReport("Oak Court", shown, true, kDate);
+        QCOMPARE(report.printLines.size(), 21);
+        QCOMPARE(report.printLines[6], (reports::PrintLine{QString(14, ' ') + "Oak Court", 16, true}));
+        const QStringList lines = texts(report.printLines);
+        QCOMPARE(lines[9], QString(15, ' ') + "Oak Court Special Codes: Database");
+        QCOMPARE(lines[10], QString(15, ' ') + "Printed " + reports::shortDate(kDate));
+        QCOMPARE(lines[13].indexOf("123456"), 58); // every code starts in column 59
+        QCOMPARE(lines[16].indexOf("2345"), 58);
+        QCOMPARE(lines[20].indexOf("9"), 58);
+        QCOMPARE(lines[15], QString());
+    }
+};
+
+int runReportLayoutsTest(int argc, char **argv)
+{
+    ReportLayoutsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_layouts.moc"
