@@ -8,6 +8,7 @@
 #include "link/serialtrace.h"
 #include "settings/frmsettings.h"
 #include "specialcodes/frmspecialcodes.h"
+#include "tenants/frmtenantlist.h"
 #include "ui/qtseam.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ void registerScreens()
     registry.registerScreen(ScreenId::CommPort, [] { return new comm::frmCommPort; });
     registry.registerScreen(ScreenId::Settings, [] { return new settings::frmSettings; });
     registry.registerScreen(ScreenId::SpecialCodes, [] { return new specialcodes::frmSpecialCodes; });
+    registry.registerScreen(ScreenId::TenantList, [] { return new tenants::frmTenantList; });
 }
 
 // --trace FILE (or TARVIX_TRACE): every byte on the line, for a field problem.

@@ -1,0 +1,303 @@
+#include "tenants/frmtenantlist.h"
+#include "app/sessionstate.h"
+#include "link/frmconnect.h"
+#include "tenants/tenantstore.h"
+#include "ui/fieldrulebinder.h"
+#include "ui/programtitle.h"
+#include "ui/seam.h"
+#include "ui_frmTenantList.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <limits>
+
+namespace tenants {
+
+namespace {
+const QString kScreenName = QStringLiteral("TenantList");
+const QString kConnect = QStringLiteral("Connect");
+const QString kNext = QStringLiteral("Next");
+const QString kBack = QStringLiteral("Back");
+const QString kDisconnect = QStringLiteral("Disconnect");
+const QString kNoDatabase = QStringLiteral("No Data Base Available");
+const QString kNotStored = QStringLiteral("The tenant could not be stored in the database");
+} // namespace
+
+frmTenantList::frmTenantList(QWidget *parent)
+    : app::Screen(app::ScreenId::TenantList, parent), tmrDelay2(new QTimer(this)), ui(new Ui::frmTenantList)
+{
+    ui->setupUi(this);
+    tmrDelay2->setObjectName(QStringLiteral("tmrDelay2"));
+    tmrDelay2->setInterval(kDisconnectMilliseconds);
+    connect(tmrDelay2, &QTimer::timeout, this, &frmTenantList::tmrDelay2_Timer);
+
+    // The list's columns only line up in a fixed-pitch font; take the
+    // system's own when the named one is not available.
+    if (!QFontInfo(ui->lstTenantList->font()).fixedPitch())
+        ui->lstTenantList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    alignHeadings();
+
+    ui::bindFieldRule(ui->txtName, nameRule());
+    ui::bindFieldRule(ui->txtUnitNumber, unitRule());
+    ui::bindFieldRule(ui->txtAccessCode, accessCodeRule());
+    QLineEdit *id = ui->txtID;
+    for (ui::FieldRule &rule : phoneRules([id] { return id->text(); }))
+        ui::bindFieldRule(ui->txtPhoneNumber, std::move(rule));
+
+    connect(ui->lstTenantList, &QListWidget::currentRowChanged, this, &frmTenantList::lstTenantList_Click);
+    connect(ui->lstTenantList, &QListWidget::itemClicked, this, &frmTenantList::lstTenantList_Click);
+    connect(ui->cmdAddTenant, &QPushButton::clicked, this, &frmTenantList::cmdAddTenant_Click);
+    connect(ui->cmdApply, &QPushButton::clicked, this, &frmTenantList::cmdApply_Click);
+    connect(ui->cmdClear, &QPushButton::clicked, this, &frmTenantList::cmdClear_Click);
+    connect(ui->cmdConnect, &QPushButton::clicked, this, &frmTenantList::cmdConnect_Click);
+    connect(ui->cmdBack, &QPushButton::clicked, this, &frmTenantList::cmdBack_Click);
+    connect(ui->cmdExit, &QPushButton::clicked, this, &frmTenantList::cmdExit_Click);
+    connect(ui->cmdSettings, &QPushButton::clicked, this, &frmTenantList::cmdSettings_Click);
+    connect(ui->cmdSpecialCodes, &QPushButton::clicked, this, &frmTenantList::cmdSpecialCodes_Click);
+    connect(ui->mnuFileExit, &QAction::triggered, this, &frmTenantList::mnuFileExit_Click);
+    connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmTenantList::mnuHelpAbout_Click);
+    connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmTenantList::mnuHelpHelp_Click);
+}
+
+frmTenantList::~frmTenantList() { delete ui; }
+
+// The headings sit over the list's columns: as wide as the columns in the list's font.
+void frmTenantList::alignHeadings()
+{
+    const QFontMetrics metrics(ui->lstTenantList->font());
+    const int column = metrics.horizontalAdvance(QLatin1Char('0'));
+    const int inset = ui->lstTenantList->frameWidth() + metrics.horizontalAdvance(QLatin1Char(' '));
+    ui->layoutHeadings->setContentsMargins(inset, 0, 0, 0);
+    const std::pair<QLabel *, int> widths[] = {
+        {ui->lblID, 4}, {ui->lblName, 22}, {ui->lblUnitNumber, 7}, {ui->lblAccessCode, 8}};
+    for (const auto &[label, characters] : widths)
+        label->setFixedWidth(column * characters);
+    ui->lblPhoneNumber->setIndent(2 * column);
+}
+
+TenantFields frmTenantList::boxes() const
+{
+    return {ui->txtID->text(), ui->txtName->text(), ui->txtUnitNumber->text(), ui->txtPhoneNumber->text(),
+            ui->txtAccessCode->text()};
+}
+
+void frmTenantList::showBoxes(const TenantFields &f)
+{
+    ui->txtID->setText(f.id);
+    ui->txtName->setText(f.name);
+    ui->txtUnitNumber->setText(f.unit);
+    ui->txtPhoneNumber->setText(f.phone);
+    ui->txtAccessCode->setText(f.code);
+}
+
+QLineEdit *frmTenantList::box(Box which) const
+{
+    switch (which) {
+    case Box::Unit:
+        return ui->txtUnitNumber;
+    case Box::Phone:
+        return ui->txtPhoneNumber;
+    case Box::Code:
+        return ui->txtAccessCode;
+    case Box::Name:
+        break;
+    }
+    return ui->txtName;
+}
+
+void frmTenantList::showConnectionCaptions(bool connected)
+{
+    ui->cmdConnect->setText(connected ? kNext : kConnect);
+    ui->cmdBack->setText(connected ? kDisconnect : kBack);
+    ui->lblConnected->setVisible(connected);
+}
+
+void frmTenantList::load()
+{
+    app::SessionState &s = app::session();
+    ui->lblLocationInfo->setText(s.BuildingName);
+    s.CurrentScreen = kScreenName;
+    blnNew = false;
+    showConnectionCaptions(s.Connected);
+    try {
+        s.openBuildingData(s.BuildingName);
+        db::Recordset &rows = *s.ActiveRecordset;
+        QStringList lines;
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+            lines << TenantListLine(readTenantRow(rows));
+        {
+            const QSignalBlocker quiet(ui->lstTenantList);
+            ui->lstTenantList->clear();
+            ui->lstTenantList->addItems(lines);
+        }
+        // Clamped: an odd table longer than the counter is still full, never negative.
+        s.RecordCount = qint16(std::min<qsizetype>(lines.size(), std::numeric_limits<qint16>::max()));
+        rows.moveFirst();
+        m_current = rows.eof() ? TenantFields{} : readTenantRow(rows);
+    } catch (const db::DbError &) {
+        ui::critical(kNoDatabase);
+        ui::seam().endProgram();
+        return;
+    }
+    showBoxes(m_current);
+    const bool started = !isHintUnit(ui->txtUnitNumber->text());
+    ui->cmdAddTenant->setEnabled(started);
+    ui->cmdApply->setEnabled(started);
+    ui->cmdConnect->setEnabled(started);
+}
+
+void frmTenantList::lstTenantList_Click()
+{
+    app::SessionState &s = app::session();
+    const QListWidgetItem *selected = ui->lstTenantList->currentItem();
+    if (!selected || !s.ActiveRecordset)
+        return;
+    try {
+        if (!moveToLocation(*s.ActiveRecordset, locationOfLine(selected->text())))
+            return; // the line's location has no row: nothing to show
+        m_current = readTenantRow(*s.ActiveRecordset);
+    } catch (const db::DbError &) {
+        return;
+    }
+    s.TenantIndex = qint16(ui->lstTenantList->currentRow());
+    const Selection selection = selectionOf(m_current);
+    showBoxes(selection.boxes);
+    if (selection.focusName)
+        ui->txtName->setFocus();
+}
+
+void frmTenantList::cmdAddTenant_Click()
+{
+    const NewLocation location = newLocation(app::session().RecordCount);
+    if (location.refusal) {
+        ui::notice(*location.refusal);
+        return;
+    }
+    showBoxes({location.id, {}, {}, {}, {}});
+    blnNew = true;
+    ui->txtName->setFocus();
+    ui->cmdAddTenant->setEnabled(false);
+}
+
+void frmTenantList::cmdClear_Click()
+{
+    ui->txtName->clear();
+    ui->txtUnitNumber->clear();
+    ui->txtPhoneNumber->clear();
+    ui->txtAccessCode->clear();
+    ui->txtName->setFocus();
+    ui->cmdApply->setEnabled(true);
+}
+
+void frmTenantList::cmdApply_Click()
+{
+    app::SessionState &s = app::session();
+    const ApplyCheck check = checkApply(
+        boxes(), [](const QString &question) { return ui::askYesNo(question, ui::kProgramTitle); },
+        m_current.unit);
+    showBoxes(check.boxes);
+    if (check.refusal) {
+        ui::notice(check.refusal->message);
+        box(check.refusal->focus)->setFocus();
+        return;
+    }
+    try {
+        s.openBuildingData(s.BuildingName);
+        const StoreResult stored = storeTenant(*s.ActiveRecordset, check.boxes, blnNew, s.RecordCount);
+        switch (stored.outcome) {
+        case StoreOutcome::Added:
+            s.RecordCount = qint16(s.RecordCount + 1);
+            ui->txtID->setText(stored.id);
+            blnNew = false;
+            break;
+        case StoreOutcome::Edited:
+            break;
+        case StoreOutcome::Missing:
+            ui::notice(QStringLiteral("Location %1 is no longer in the tenant list").arg(stored.id));
+            break;
+        case StoreOutcome::Taken:
+            ui::notice(QStringLiteral("Location %1 is already in the tenant list").arg(stored.id));
+            break;
+        }
+    } catch (const db::DbError &) {
+        // The reload shows what the table holds; a table that is gone ends the program there.
+        ui::notice(kNotStored);
+    }
+    app::screens().reload(app::ScreenId::TenantList);
+}
+
+void frmTenantList::cmdConnect_Click()
+{
+    app::SessionState &s = app::session();
+    if (!s.Connected) {
+        s.CurrentScreen = kScreenName;
+        app::screens().show(app::ScreenId::Connect);
+        return;
+    }
+    if (app::screens().show(app::ScreenId::TransmitTenants))
+        app::screens().unload(app::ScreenId::TenantList);
+}
+
+void frmTenantList::cmdBack_Click()
+{
+    app::SessionState &s = app::session();
+    if (!s.Connected) {
+        if (app::screens().show(app::ScreenId::BldgSelect))
+            app::screens().unload(app::ScreenId::TenantList);
+        return;
+    }
+    // Disconnect: the screen stays, and the port is closed once the controller has hung up.
+    s.Connected = false;
+    showConnectionCaptions(false);
+    tmrDelay2->start();
+    endControllerSession();
+}
+
+void frmTenantList::tmrDelay2_Timer()
+{
+    tmrDelay2->stop();
+    comm::frmConnect::closeConnection();
+}
+
+void frmTenantList::endControllerSession()
+{
+    try {
+        comm::frmConnect::sendEndOfSession();
+    } catch (const comm::LinkError &) {
+        // The line is gone already: there is nobody left to hang up.
+    }
+}
+
+void frmTenantList::cmdExit_Click()
+{
+    if (app::session().Connected)
+        endControllerSession();
+    ui::seam().endProgram();
+}
+
+void frmTenantList::cmdSettings_Click()
+{
+    if (app::screens().show(app::ScreenId::Settings))
+        app::screens().unload(app::ScreenId::TenantList);
+}
+
+void frmTenantList::cmdSpecialCodes_Click()
+{
+    if (app::screens().show(app::ScreenId::SpecialCodes))
+        app::screens().unload(app::ScreenId::TenantList);
+}
+
+void frmTenantList::mnuFileExit_Click() { ui::seam().endProgram(); }
+
+void frmTenantList::mnuHelpAbout_Click() { app::screens().show(app::ScreenId::About); }
+
+void frmTenantList::mnuHelpHelp_Click()
+{
+    app::session().CurrentScreen = kScreenName;
+    app::screens().show(app::ScreenId::HelpFile);
+}
+
+} // namespace tenants
