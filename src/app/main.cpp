@@ -1,6 +1,7 @@
 #include "app/appfolder.h"
 #include "app/frmsignon.h"
 #include "app/screens.h"
+#include "app/sessionstate.h"
 #include "buildings/frmbldgselect.h"
 #include "link/frmcommport.h"
 #include "link/frmconnect.h"
@@ -57,5 +58,8 @@ int main(int argc, char *argv[])
     app::screens().show(app::ScreenId::SignOn);
     const int status = QApplication::exec();
     app::screens().reset();
+    // Database connections go before Qt's own statics do.
+    app::resetSession();
+    db::Database::closeAll();
     return status;
 }
