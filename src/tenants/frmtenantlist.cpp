@@ -64,18 +64,23 @@ frmTenantList::frmTenantList(QWidget *parent)
 
 frmTenantList::~frmTenantList() { delete ui; }
 
-// The headings sit over the list's columns: as wide as the columns in the list's font.
+// The headings sit over the list's columns, in the list's font. "Entry Code"
+// is wider than the code's 8 columns: it takes the blank before them and one
+// after, so a blank still parts it from "Phone Number".
 void frmTenantList::alignHeadings()
 {
-    const QFontMetrics metrics(ui->lstTenantList->font());
-    const int column = metrics.horizontalAdvance(QLatin1Char('0'));
-    const int inset = ui->lstTenantList->frameWidth() + metrics.horizontalAdvance(QLatin1Char(' '));
+    const QFont listFont = ui->lstTenantList->font();
+    const QFontMetrics metrics(listFont);
+    const int inset = ui->lstTenantList->frameWidth() + metrics.horizontalAdvance(QLatin1Char(' ')) / 2;
     ui->layoutHeadings->setContentsMargins(inset, 0, 0, 0);
     const std::pair<QLabel *, int> widths[] = {
-        {ui->lblID, 4}, {ui->lblName, 22}, {ui->lblUnitNumber, 7}, {ui->lblAccessCode, 8}};
-    for (const auto &[label, characters] : widths)
-        label->setFixedWidth(column * characters);
-    ui->lblPhoneNumber->setIndent(2 * column);
+        {ui->lblID, 4}, {ui->lblName, 22}, {ui->lblUnitNumber, 6}, {ui->lblAccessCode, 10}};
+    for (const auto &[label, characters] : widths) {
+        label->setFont(listFont);
+        label->setFixedWidth(metrics.horizontalAdvance(QString(characters, QLatin1Char('0'))));
+    }
+    ui->lblPhoneNumber->setFont(listFont);
+    ui->lblPhoneNumber->setIndent(metrics.horizontalAdvance(QLatin1Char(' ')));
 }
 
 TenantFields frmTenantList::boxes() const
