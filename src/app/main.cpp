@@ -9,8 +9,13 @@
 #include "link/serialtrace.h"
 #include "settings/frmsettings.h"
 #include "specialcodes/frmspecialcodes.h"
+#include "tenants/frmprogress.h"
 #include "tenants/frmtenantlist.h"
+#include "tenants/frmtransmittenants.h"
 #include "ui/qtseam.h"
+#include "viewers/frmabout.h"
+#include "viewers/frmhelpfile.h"
+#include "viewers/frmopenfile.h"
 
 #include <QApplication>
 
@@ -28,6 +33,18 @@ void registerScreens()
     registry.registerScreen(ScreenId::Settings, [] { return new settings::frmSettings; });
     registry.registerScreen(ScreenId::SpecialCodes, [] { return new specialcodes::frmSpecialCodes; });
     registry.registerScreen(ScreenId::TenantList, [] { return new tenants::frmTenantList; });
+    registry.registerScreen(ScreenId::TransmitTenants, [] { return new tenants::frmTransmitTenants; });
+    registry.registerScreen(ScreenId::Writing, [] {
+        return new tenants::frmProgress(ScreenId::Writing, QStringLiteral("Writing"),
+                                        QStringLiteral("Writing the tenant list to the Tarvix..."));
+    });
+    registry.registerScreen(ScreenId::Reading, [] {
+        return new tenants::frmProgress(ScreenId::Reading, QStringLiteral("Reading"),
+                                        QStringLiteral("Reading the tenant list from the Tarvix..."));
+    });
+    registry.registerScreen(ScreenId::HelpFile, [] { return new viewers::frmHelpFile; });
+    registry.registerScreen(ScreenId::OpenFile, [] { return new viewers::frmOpenFile; });
+    registry.registerScreen(ScreenId::About, [] { return new viewers::frmAbout; });
 }
 
 // --trace FILE (or TARVIX_TRACE): every byte on the line, for a field problem.

@@ -1,4 +1,6 @@
 #include "tenants/frmtenantlist.h"
+#include "reports/reportflow.h"
+#include "tenants/tenantreport.h"
 #include "app/sessionstate.h"
 #include "link/frmconnect.h"
 #include "tenants/tenantstore.h"
@@ -57,6 +59,10 @@ frmTenantList::frmTenantList(QWidget *parent)
     connect(ui->cmdExit, &QPushButton::clicked, this, &frmTenantList::cmdExit_Click);
     connect(ui->cmdSettings, &QPushButton::clicked, this, &frmTenantList::cmdSettings_Click);
     connect(ui->cmdSpecialCodes, &QPushButton::clicked, this, &frmTenantList::cmdSpecialCodes_Click);
+    connect(ui->mnuFileOpen, &QAction::triggered, this, &frmTenantList::mnuFileOpen_Click);
+    connect(ui->mnuFileSave, &QAction::triggered, this, &frmTenantList::mnuFileSave_Click);
+    connect(ui->mnuFileSaveAs, &QAction::triggered, this, &frmTenantList::mnuFileSaveAs_Click);
+    connect(ui->mnuFilePrint, &QAction::triggered, this, &frmTenantList::mnuFilePrint_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmTenantList::mnuFileExit_Click);
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmTenantList::mnuHelpAbout_Click);
     connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmTenantList::mnuHelpHelp_Click);
@@ -294,6 +300,26 @@ void frmTenantList::cmdSpecialCodes_Click()
     if (app::screens().show(app::ScreenId::SpecialCodes))
         app::screens().unload(app::ScreenId::TenantList);
 }
+
+namespace {
+// The editing screen always shows the database.
+reports::Report reportOf(const QListWidget *list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return tenantReport(app::session().BuildingName, QStringLiteral("Tenant List: Database"),
+                        QStringLiteral("Database"), lines, QDate::currentDate());
+}
+} // namespace
+
+void frmTenantList::mnuFileOpen_Click() { reports::open(); }
+
+void frmTenantList::mnuFileSave_Click() { reports::save(reportOf(ui->lstTenantList)); }
+
+void frmTenantList::mnuFileSaveAs_Click() { reports::saveAs(reportOf(ui->lstTenantList)); }
+
+void frmTenantList::mnuFilePrint_Click() { reports::print(reportOf(ui->lstTenantList)); }
 
 void frmTenantList::mnuFileExit_Click() { ui::seam().endProgram(); }
 

@@ -39,6 +39,10 @@ public Q_SLOTS:
     void cmdSettings_Click();
     void cmdSpecialCodes_Click();
     void tmrDelay2_Timer();
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFilePrint_Click();
     void mnuFileExit_Click();
     void mnuHelpAbout_Click();
     void mnuHelpHelp_Click();

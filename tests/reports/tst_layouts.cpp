@@ -2,6 +2,8 @@
 // printouts as lines. "{DATE}" in a golden file stands for the system's short date.
 #include "reports/reportflow.h"
 #include "specialcodes/specialcodesreport.h"
+#include "tenants/tenantline.h"
+#include "tenants/tenantreport.h"
 #include "support/appfixture.h"
 
 #include <QFile>
@@ -69,6 +71,40 @@ private Q_SLOTS:
         QCOMPARE(lines[16].indexOf("2345"), 58);
         QCOMPARE(lines[20].indexOf("9"), 58);
         QCOMPARE(lines[15], QString());
+    }
+
+    void tenantListFile()
+    {
+        const QStringList lines{
+            tenants::TenantListLine({"1", "Ann O'Hara", "1A", "555-0100", "1203"}),
+            tenants::TenantListLine({"2", "------------", "---", "--------", "------"}),
+            tenants::TenantListLine({"3", QString::fromUtf8("Zo\u00eb \"Z\" Smith"), "12B", "9,5551234", "123456"})};
+        reports::Report report =
+            tenants::tenantReport("Oak Court", "Tenant List: Database", "Database", lines + QStringList{QString()}, kDate);
+        QCOMPARE(reports::fileBytes(report.fileLines), golden("tenants-database.txt")); // empty items skipped
+        QCOMPARE(report.proposedName, QStringLiteral("Oak CourtDatabase"));
+        QCOMPARE(report.savedThing, QStringLiteral("list"));
+        QVERIFY(report.confirmSaveAs);
+
+        report = tenants::tenantReport("Oak Court", "Tenant List: Tarvix", "Tarvix", {}, kDate);
+        QCOMPARE(reports::fileBytes(report.fileLines), golden("tenants-empty.txt"));
+    }
+
+    void tenantListPrintout()
+    {
+        const QString file = tenants::tenantReportFileHeading();
+        const QString print = tenants::tenantReportPrintHeading();
+        QVERIFY(file.contains("CODE    PHONE NUMBER"));
+        QVERIFY(print.contains("CODE   PHONE NUMBER"));
+        QCOMPARE(file.size(), print.size() + 1);
+
+        reports::Report report = tenants::tenantReport("Oak Court", "Tenant List: Database", "Database", {}, kDate);
+        const QStringList empty = texts(report.printLines);
+        QCOMPARE(empty.mid(13), (QStringList{print, QString(), QString(5, ' ')})); // heading, empty line, five blanks
+        QCOMPARE(report.printLines[6], (reports::PrintLine{QString(14, ' ') + "Oak Court", 16, true}));
+
+        report = tenants::tenantReport("Oak Court", "Tenant List: Database", "Database", {"a", QString(), "b"}, kDate);
+        QCOMPARE(texts(report.printLines).mid(15), (QStringList{"     a", "     ", "     b", "     "})); // every position printed
     }
 };
 

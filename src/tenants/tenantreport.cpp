@@ -1,0 +1,48 @@
+#include "tenants/tenantreport.h"
+
+namespace tenants {
+
+using reports::spaces;
+
+namespace {
+QString heading(int blanksBeforePhone)
+{
+    return spaces(2) + QStringLiteral("MEM") + spaces(1) + QStringLiteral("LOC") + spaces(5) + QStringLiteral("NAME") +
+           spaces(13) + QStringLiteral("UNIT") + spaces(6) + QStringLiteral("CODE") + spaces(blanksBeforePhone) +
+           QStringLiteral("PHONE NUMBER");
+}
+} // namespace
+
+QString tenantReportFileHeading() { return heading(4); }
+
+QString tenantReportPrintHeading() { return heading(3); }
+
+reports::Report tenantReport(const QString &building, const QString &headerWord, const QString &proposedSource,
+                             const QStringList &listLines, const QDate &date)
+{
+    reports::Report report;
+    report.fileLines = {QString(), QString(), spaces(15) + building + spaces(1) + headerWord,
+                        spaces(15) + QStringLiteral("Saved") + spaces(1) + reports::shortDate(date),
+                        QString(), QString(), tenantReportFileHeading(), QString()};
+    for (const QString &line : listLines)
+        if (!line.isEmpty())
+            report.fileLines << spaces(5) + line;
+
+    report.printLines = QList<reports::PrintLine>(6);
+    report.printLines << reports::PrintLine{spaces(14) + building, 16, true} << reports::PrintLine{}
+                      << reports::PrintLine{}
+                      << reports::PrintLine{spaces(15) + building + spaces(1) + headerWord}
+                      << reports::PrintLine{spaces(15) + QStringLiteral("Printed ") + reports::shortDate(date)}
+                      << reports::PrintLine{} << reports::PrintLine{}
+                      << reports::PrintLine{tenantReportPrintHeading()} << reports::PrintLine{};
+    for (const QString &line : listLines)
+        report.printLines << reports::PrintLine{spaces(5) + line};
+    report.printLines << reports::PrintLine{spaces(5)};
+
+    report.proposedName = building + proposedSource;
+    report.savedThing = QStringLiteral("list");
+    report.confirmSaveAs = true;
+    return report;
+}
+
+} // namespace tenants

@@ -1,0 +1,180 @@
+// The transmission screen connected to the simulator on a pseudo-terminal:
+// what the controller receives, what it answers, and what the screen says.
+#include "db/buildingtables.h"
+#include "link/frmconnect.h"
+#include "link/timeouts.h"
+#include "sim/simulator.h"
+#include "support/appfixture.h"
+#include "tenants/frmprogress.h"
+#include "tenants/frmtransmittenants.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using testsupport::AppFixture;
+using testsupport::settle;
+
+class TransmitScreenTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<sim::Simulator> simulator;
+
+    tenants::frmTransmitTenants *screen()
+    {
+        return app::screens().find<tenants::frmTransmitTenants>(app::ScreenId::TransmitTenants);
+    }
+    QListWidget *list() { return screen()->findChild<QListWidget *>("lstTenantList"); }
+    void click(const char *name)
+    {
+        screen()->findChild<QAbstractButton *>(name)->click();
+        settle();
+    }
+    QList<QByteArray> commandsStartingWith(const char *header)
+    {
+        QList<QByteArray> found;
+        for (const QByteArray &command : simulator->commands())
+            if (command.startsWith(header))
+                found << command;
+        return found;
+    }
+
+    // Connects as from the tenant list, which ends on the transmission screen.
+    void connectWith(sim::Options options)
+    {
+        simulator = std::make_unique<sim::Simulator>(options);
+        const QString device = simulator->start();
+        QVERIFY(!device.isEmpty());
+        qputenv("TARVIX_COMM1", device.toUtf8());
+        app::session().CommPort = 1;
+        app::session().CurrentScreen = "TenantList";
+        app::screens().show(app::ScreenId::Connect)->findChild<QPushButton *>("cmdConnect")->click();
+        settle();
+        QVERIFY(app::session().Connected);
+        QVERIFY(screen());
+    }
+
+    void addTenants(const QList<QStringList> &rows)
+    {
+        auto database = db::Database::open(app::session().DatabasePath);
+        auto tenants = database->openRecordset("Oak Court");
+        tenants->moveFirst();
+        tenants->edit();
+        for (int column = 0; column < 5; ++column)
+            tenants->setValue(column, rows[0][column]);
+        tenants->update();
+        for (int i = 1; i < rows.size(); ++i) {
+            tenants->addNew();
+            for (int column = 0; column < 5; ++column)
+                tenants->setValue(column, rows[i][column]);
+            tenants->update();
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { comm::setTimeoutScaleForTests(0.05); }
+
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->makeDatabase();
+        fx->addBuilding("Oak Court", "3");
+        app::session().BuildingName = "Oak Court";
+        app::session().UnitCount = 3;
+        addTenants({{"1", "Ann", "1A", "555-0100", "1203"},
+                    {"2", "Bob", "1B", "--------", "------"},
+                    {"3", "Cy", "2A", "9,5551234", "123456"}});
+        auto &registry = app::screens();
+        registry.registerScreen(app::ScreenId::Connect, [] { return new comm::frmConnect; });
+        registry.registerScreen(app::ScreenId::TransmitTenants, [] { return new tenants::frmTransmitTenants; });
+        registry.registerScreen(app::ScreenId::Writing, [] {
+            return new tenants::frmProgress(app::ScreenId::Writing, "Writing", "Writing");
+        });
+        registry.registerScreen(app::ScreenId::Reading, [] {
+            return new tenants::frmProgress(app::ScreenId::Reading, "Reading", "Reading");
+        });
+    }
+    void cleanup()
+    {
+        fx.reset();
+        simulator.reset();
+        qunsetenv("TARVIX_COMM1");
+    }
+
+    void writesEveryLineAndReadsThemBack()
+    {
+        connectWith({});
+        QCOMPARE(screen()->windowTitle(), QStringLiteral("Tenant List Data Transfer"));
+        QCOMPARE(list()->count(), 3);
+        QCOMPARE(app::session().RecordCount, qint16(3));
+        click("cmdWrite");
+        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully"}));
+        QCOMPARE(commandsStartingWith("MW"),
+                 (QList<QByteArray>{"MW0+12:300555:1::" + QByteArray(25, '0'), "MW1+000000" + QByteArray(32, '0'),
+                                    "MW2+1234569,5551234" + QByteArray(7, '0')}));
+        QVERIFY(!app::screens().find(app::ScreenId::Writing));
+
+        fx->seam.clear();
+        click("optTarvix");
+        QCOMPARE(commandsStartingWith("MR"), (QList<QByteArray>{"MR0+", "MR1+", "MR2+"}));
+        QCOMPARE(list()->count(), 3);
+        QCOMPARE(list()->item(0)->text(), "1" + QString(34, ' ') + "  1203  555" + "0100" + QString(25, ' '));
+        QCOMPARE(list()->item(1)->text().mid(35).trimmed(), QString());
+        QCOMPARE(list()->item(2)->text().left(4), QStringLiteral("3   "));
+        QCOMPARE(list()->item(2)->text().mid(35, 6), QStringLiteral("123456"));
+        QVERIFY(fx->seam.messages.isEmpty());
+
+        // Writing what was read warns first; the database stays as it was.
+        click("cmdWrite");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Data Base will not be updated.",
+                                                "Your data was transferred successfully"}));
+        QCOMPARE(commandsStartingWith("MW").size(), 6);
+        QCOMPARE(testsupport::tableRows(app::session().DatabasePath, "Oak Court")[1][1], QStringLiteral("Bob"));
+
+        click("optDatabase");
+        QTRY_VERIFY(screen() && list()->count() == 3 && list()->item(1)->text().contains("Bob"));
+    }
+
+    void anUnacknowledgedRecordStopsTheWrite()
+    {
+        connectWith({.failAfter = 2}); // the handshake and the first record are answered
+        click("cmdWrite");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix did not verify that your transmission was successful"}));
+        QCOMPARE(commandsStartingWith("MW").size(), 2);
+
+        fx->seam.clear();
+        simulator.reset(); // the line goes away under the screen
+        click("cmdWrite");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix is not responding"}));
+        QVERIFY(!comm::frmConnect::connectedLine()->IsOpen());
+    }
+
+    void wrongReplyAndSilentReads()
+    {
+        connectWith({.wrongReply = QByteArray("ok\r")});
+        click("cmdWrite");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix did not verify that your transmission was successful"}));
+        QCOMPARE(commandsStartingWith("MW").size(), 1);
+    }
+
+    void exitEndsTheSession()
+    {
+        connectWith({});
+        click("cmdExit");
+        QTRY_COMPARE(simulator->commands().last(), QByteArray("BY"));
+        QVERIFY(screen()->tmrDelay->isActive());
+        QTRY_VERIFY(!app::screens().find(app::ScreenId::Connect));
+        QVERIFY(!screen());
+    }
+};
+
+int runTransmitScreenTest(int argc, char **argv)
+{
+    TransmitScreenTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frmtransmittenants.moc"
