@@ -1,4 +1,6 @@
 #include "settings/frmsettings.h"
+#include "reports/reportflow.h"
+#include "settings/settingsreport.h"
 #include "app/sessionstate.h"
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
@@ -182,9 +184,15 @@ void frmSettings::optTarvix_Click()
 }
 
 // The settings report fills these.
-void frmSettings::mnuFileOpen_Click() {}
-void frmSettings::mnuFileSave_Click() {}
-void frmSettings::mnuFileSaveAs_Click() {}
-void frmSettings::mnuFilePrint_Click() {}
+reports::Report frmSettings::report() const
+{
+    return settingsReport(app::session().BuildingName, shownValues(), ui->optDatabase->isChecked(),
+                          QDate::currentDate());
+}
+
+void frmSettings::mnuFileOpen_Click() { reports::open(); }
+void frmSettings::mnuFileSave_Click() { reports::save(report()); }
+void frmSettings::mnuFileSaveAs_Click() { reports::saveAs(report()); }
+void frmSettings::mnuFilePrint_Click() { reports::print(report()); }
 
 } // namespace settings

@@ -5,6 +5,7 @@
 // shares with the other data screens about the connection is in
 // comm::ConnectedDataScreen.
 #include "link/connecteddatascreen.h"
+#include "reports/report.h"
 #include "settings/settingsrules.h"
 
 class QLineEdit;
@@ -36,6 +37,7 @@ public Q_SLOTS:
 private:
     QLineEdit *box(const QString &name) const;
     SettingsValues shownValues() const;
+    reports::Report report() const;
     // Puts values into the boxes as stored or typed, with no rule applied.
     void showBoxes(const SettingsValues &values, const QStringList &boxes);
     // Puts values read from the controller into the boxes through their length rules.

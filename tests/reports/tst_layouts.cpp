@@ -1,6 +1,7 @@
 // The three report layouts against golden files, byte for byte, and their
 // printouts as lines. "{DATE}" in a golden file stands for the system's short date.
 #include "reports/reportflow.h"
+#include "settings/settingsreport.h"
 #include "specialcodes/specialcodesreport.h"
 #include "tenants/tenantline.h"
 #include "tenants/tenantreport.h"
@@ -71,6 +72,67 @@ private Q_SLOTS:
         QCOMPARE(lines[16].indexOf("2345"), 58);
         QCOMPARE(lines[20].indexOf("9"), 58);
         QCOMPARE(lines[15], QString());
+    }
+
+    void settingsFile_data()
+    {
+        QTest::addColumn<bool>("noPbx");
+        QTest::addColumn<QString>("goldenFile");
+        QTest::newRow("full-width values from the database") << false << "settings-full.txt";
+        QTest::newRow("(none) read from the controller") << true << "settings-none.txt";
+    }
+    void settingsFile()
+    {
+        QFETCH(bool, noPbx);
+        QFETCH(QString, goldenFile);
+        settings::SettingsValues values;
+        if (noPbx) {
+            values.relayTimes = {"05", "05", "05", "05"};
+            values.facilityCodes.fill("000");
+            values.relayCode = "72";
+            values.pbxNumber = "(none)";
+            values.maxCallTime = "40";
+            values.securityCode = "123456";
+            values.ringThruEnabled = true;
+            values.emergencyEnabled = true; // not in the report
+        } else {
+            values.relayTimes = {"05", "10", "15", "99"};
+            for (int i = 0; i < settings::kFacilityCodes; ++i)
+                values.facilityCodes[i] = QString::number(100 + i);
+            values.relayCode = "72";
+            values.pbxNumber = "9*#";
+            values.maxCallTime = "40";
+            values.securityCode = "502917";
+            values.keylessEnabled = true;
+        }
+        const reports::Report report = settings::settingsReport("Oak Court", values, !noPbx, kDate);
+        QCOMPARE(reports::fileBytes(report.fileLines), golden(goldenFile));
+        for (const QString &line : report.fileLines.mid(6)) // full-width values end in column 58
+            if (!line.contains("(none)") && line.contains('.'))
+                QCOMPARE(line.size() - (line.endsWith(" seconds") ? 8 : 0), 58);
+    }
+
+    void settingsPrintout()
+    {
+        settings::SettingsValues values;
+        values.relayTimes = {"05", "10", "15", "99"};
+        values.facilityCodes.fill("255");
+        values.relayCode = "72";
+        values.pbxNumber = "123";
+        values.maxCallTime = "40";
+        values.securityCode = "502917";
+        const reports::Report report = settings::settingsReport("Oak Court", values, true, kDate);
+        const QStringList lines = texts(report.printLines);
+        QCOMPARE(report.printLines[6], (reports::PrintLine{QString(14, ' ') + "Oak Court", 16, true}));
+        QCOMPARE(lines[9], QString(15, ' ') + "Oak Court Settings: Database");
+        QCOMPARE(lines[13], QString(5, ' ') + "RELAY ACTIVATION TIMES");
+        QCOMPARE(lines[15], QString(10, ' ') + "Entry Point 1 " + QString(32, '.') + " 05 seconds");
+        QCOMPARE(lines[22], QString(10, ' ') + "Entry Point 1 " + QString(31, '.') + " 255");
+        QCOMPARE(lines[23], QString(23, ' ') + " " + QString(31, '.') + " 255");
+        QCOMPARE(lines.last(), QString(5, ' ') + "RING-THRU MODE " + QString(30, '.') + " Disabled");
+        for (const QString &line : lines.mid(13)) // full-width values end in column 59
+            if (line.contains('.'))
+                QCOMPARE(line.size() - (line.endsWith(" seconds") ? 8 : 0), 59);
     }
 
     void tenantListFile()
