@@ -1,5 +1,6 @@
 #include "link/frmconnect.h"
 #include "app/sessionstate.h"
+#include "link/connection.h"
 #include "link/exchange.h"
 #include "ui/fieldrulebinder.h"
 #include "ui/seam.h"
@@ -91,51 +92,22 @@ void frmConnect::notFound()
 
 void frmConnect::cmdConnect_Click()
 {
-    app::SessionState &s = app::session();
     enableButtons(false);
-    const QString dial = dialString(ui->txtNumber->text());
+    const std::optional<QString> dial =
+        ui->optModem->isChecked() ? std::optional<QString>(ui->txtNumber->text()) : std::nullopt;
     try {
-        m_line.SetPort(s.CommPort);
-        m_line.SetLineSettings(kLineSettings);
-        m_line.SetPortOption(0);
-        m_line.Open();
-        if (!m_line.IsOpen()) {
+        const ConnectOutcome outcome =
+            connectController(m_line, app::session().CommPort, dial, [this](bool dialing) {
+                ui->cmdAbort->setEnabled(dialing);
+                m_line.allowDuringWait(dialing ? ui->cmdAbort : nullptr);
+            });
+        if (outcome == ConnectOutcome::Ending)
+            return;
+        if (outcome == ConnectOutcome::NotFound) {
             notFound();
             return;
         }
-        if (ui->optModem->isChecked()) {
-            m_line.WriteText(QStringLiteral("ATE0"));
-            m_line.WriteText(kCarriageReturn);
-            s.LastReply = m_line.ReadReply(12, kEchoOffTimeout);
-            if (!s.LastReply.contains(QLatin1String("OK"))) {
-                notFound();
-                return;
-            }
-            ui->cmdAbort->setEnabled(true);
-            m_line.allowDuringWait(ui->cmdAbort);
-            m_line.WriteText(QStringLiteral("ATDT"));
-            m_line.WriteText(dial);
-            m_line.WriteText(kCarriageReturn);
-            s.LastReply = m_line.ReadReply(10, kDialTimeout, dialRefused);
-            m_line.allowDuringWait(nullptr);
-            ui->cmdAbort->setEnabled(false);
-            if (!s.LastReply.contains(QLatin1String("CONN"))) {
-                m_line.WriteText(QStringLiteral("ATH0"));
-                m_line.WriteText(kCarriageReturn);
-                notFound();
-                return;
-            }
-        }
-        m_line.FlushInput();
-        m_line.SendCommand(QStringLiteral("HI"));
-        s.LastReply = m_line.ReadReply(3, kHandshakeTimeout);
-        if (ui::seam().ending())
-            return;
-        if (!handshakeAccepted(s.LastReply)) {
-            notFound();
-            return;
-        }
-        s.Connected = true;
+        app::session().Connected = true;
         hide();
         routeToCaller();
         enableButtons(true);

@@ -1,0 +1,58 @@
+#include "link/connection.h"
+#include "app/sessionstate.h"
+#include "link/exchange.h"
+#include "ui/seam.h"
+
+namespace comm {
+
+namespace {
+const QString kCarriageReturn = QStringLiteral("\r");
+}
+
+ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const std::optional<QString> &dialNumber,
+                                 const DialWatcher &dialing)
+{
+    app::SessionState &s = app::session();
+    // Every "not found" closes the port, so a retry starts afresh.
+    auto notFound = [&line] {
+        line.Close();
+        return ConnectOutcome::NotFound;
+    };
+    line.SetPort(commPort);
+    line.SetLineSettings(kLineSettings);
+    line.SetPortOption(0);
+    line.Open();
+    if (!line.IsOpen())
+        return notFound();
+    if (dialNumber) {
+        const QString dial = dialString(*dialNumber);
+        line.WriteText(QStringLiteral("ATE0"));
+        line.WriteText(kCarriageReturn);
+        s.LastReply = line.ReadReply(12, kEchoOffTimeout);
+        if (!s.LastReply.contains(QLatin1String("OK")))
+            return notFound();
+        if (dialing)
+            dialing(true);
+        line.WriteText(QStringLiteral("ATDT"));
+        line.WriteText(dial);
+        line.WriteText(kCarriageReturn);
+        s.LastReply = line.ReadReply(10, kDialTimeout, dialRefused);
+        if (dialing)
+            dialing(false);
+        if (!s.LastReply.contains(QLatin1String("CONN"))) {
+            line.WriteText(QStringLiteral("ATH0"));
+            line.WriteText(kCarriageReturn);
+            return notFound();
+        }
+    }
+    line.FlushInput();
+    line.SendCommand(QStringLiteral("HI"));
+    s.LastReply = line.ReadReply(3, kHandshakeTimeout);
+    if (ui::seam().ending())
+        return ConnectOutcome::Ending;
+    if (!handshakeAccepted(s.LastReply))
+        return notFound();
+    return ConnectOutcome::Connected;
+}
+
+} // namespace comm

@@ -1,0 +1,29 @@
+#pragma once
+// Reaching the controller on a line: open the comm port, dial through the
+// modem when a number is given, flush what the line holds and check that a
+// controller answers "HI". The connection screen and the command-line tool
+// both connect through this, so they open the line the same way.
+#include "link/controllerlink.h"
+
+#include <functional>
+#include <optional>
+
+namespace comm {
+
+enum class ConnectOutcome {
+    Connected,
+    NotFound, // the port did not open, the modem refused, or no controller answered; the port is closed
+    Ending,   // the program is ending: the caller returns at once
+};
+
+// Tells the caller when the dial wait starts (true) and ends (false), so an
+// Abort may interrupt it.
+using DialWatcher = std::function<void(bool dialing)>;
+
+// No `dialNumber`: a direct line; otherwise the number as typed (blanks and
+// dashes are taken out before it is dialled). Each reply is kept in LastReply.
+// Throws LinkError when the port itself fails; the port is then left to the caller.
+ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const std::optional<QString> &dialNumber,
+                                 const DialWatcher &dialing = {});
+
+} // namespace comm
