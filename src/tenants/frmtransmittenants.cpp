@@ -1,13 +1,14 @@
 #include "tenants/frmtransmittenants.h"
-#include "app/numericreading.h"
 #include "app/sessionstate.h"
 #include "link/exchange.h"
 #include "link/frmconnect.h"
 #include "reports/reportflow.h"
 #include "tenants/frmprogress.h"
+#include "tenants/tenantheadings.h"
 #include "tenants/tenantline.h"
 #include "tenants/tenantrecords.h"
 #include "tenants/tenantreport.h"
+#include "tenants/tenanttransfer.h"
 #include "ui/seam.h"
 #include "ui_frmTransmitTenants.h"
 
@@ -16,8 +17,6 @@
 namespace tenants {
 
 namespace {
-
-constexpr int kMostRecords = 250;
 
 // The hourglass for as long as a transfer runs, and its progress window.
 class Transfer {
@@ -71,6 +70,8 @@ frmTransmitTenants::frmTransmitTenants(QWidget *parent)
       ui(new Ui::frmTransmitTenants)
 {
     ui->setupUi(this);
+    alignTenantHeadings(ui->lstTenantList, ui->layoutHeadings,
+                        {ui->lblID, ui->lblName, ui->lblUnitNumber, ui->lblAccessCode, ui->lblPhoneNumber});
     wireConnectedControls();
     connect(ui->cmdWrite, &QPushButton::clicked, this, &frmTransmitTenants::cmdWrite_Click);
     connect(ui->optTarvix, &QRadioButton::clicked, this, &frmTransmitTenants::optTarvix_Click);
@@ -120,55 +121,47 @@ void frmTransmitTenants::cmdWrite_Click()
     // A list read back from the controller may be shorter than the database's: it ends the write.
     const QStringList lines = listLines();
     const int records = std::min<int>(app::session().RecordCount, lines.size());
-    QString outcome = QStringLiteral("Your data was transferred successfully");
+    WriteOutcome outcome = WriteOutcome::Verified;
+    bool failed = false;
     {
         Transfer transfer(app::ScreenId::Writing, records);
         try {
-            comm::ControllerLink &line = openLine();
-            for (int record = 0; record < records; ++record) {
-                const QString reply = comm::exchange(line, tenantWriteMessage(record, lines[record]), 3);
-                if (ui::seam().ending())
-                    return;
-                if (reply != comm::kAcknowledgement) {
-                    outcome = QStringLiteral("The Tarvix did not verify that your transmission was successful");
-                    break;
-                }
-                transfer.done(record + 1);
-            }
+            outcome = writeTenantRecords(openLine(), lines, records, [&transfer](int done) { transfer.done(done); });
         } catch (const comm::LinkError &) {
-            outcome.clear();
+            failed = true;
         }
     }
-    if (outcome.isEmpty())
+    if (failed)
         lineFailed();
-    else
-        ui::notice(outcome);
+    else if (outcome == WriteOutcome::Verified)
+        ui::notice(QStringLiteral("Your data was transferred successfully"));
+    else if (outcome == WriteOutcome::NotVerified)
+        ui::notice(QStringLiteral("The Tarvix did not verify that your transmission was successful"));
 }
 
 void frmTransmitTenants::optTarvix_Click()
 {
     app::SessionState &s = app::session();
-    // Past 250 the controller has no records; a count that is not positive reads them all.
-    const int records = s.UnitCount > 0 ? std::min<int>(s.UnitCount, kMostRecords) : kMostRecords;
+    const int records = recordsToRead(s.UnitCount);
     ui->lstTenantList->clear();
     s.CurrentId = QStringLiteral("1");
+    QStringList lines;
     bool failed = false;
+    bool ending = false;
     {
         Transfer transfer(app::ScreenId::Reading, records);
         try {
-            comm::ControllerLink &line = openLine();
-            for (int record = 0; record < records; ++record) {
-                const QString reply = comm::exchange(line, tenantReadRequest(record), tenantReplyLength(record));
-                if (ui::seam().ending())
-                    return;
-                ui->lstTenantList->addItem(lineOfTenantReply(s.CurrentId, record, reply));
-                s.CurrentId = QString::number(qint64(app::valueOf(s.CurrentId)) + 1);
-                transfer.done(record + 1);
-            }
+            ending = !readTenantRecords(openLine(), records, lines, [&](int done) {
+                ui->lstTenantList->addItem(lines.last());
+                transfer.done(done);
+            });
         } catch (const comm::LinkError &) {
             failed = true;
         }
     }
+    if (ending)
+        return;
+    s.CurrentId = QString::number(lines.size() + 1);
     if (failed)
         lineFailed();
 }
@@ -188,8 +181,7 @@ void frmTransmitTenants::cmdSpecialCodes_Click()
 namespace {
 reports::Report reportOf(const QString &building, bool fromDatabase, const QStringList &lines)
 {
-    const QString source = reports::sourceWord(fromDatabase);
-    return tenantReport(building, QStringLiteral("Tenant List: ") + source, source, lines, QDate::currentDate());
+    return tenantListReport(building, fromDatabase, lines, QDate::currentDate());
 }
 } // namespace
 

@@ -45,4 +45,11 @@ reports::Report tenantReport(const QString &building, const QString &headerWord,
     return report;
 }
 
+reports::Report tenantListReport(const QString &building, bool fromDatabase, const QStringList &listLines,
+                                 const QDate &date)
+{
+    const QString source = reports::sourceWord(fromDatabase);
+    return tenantReport(building, QStringLiteral("Tenant List: ") + source, source, listLines, date);
+}
+
 } // namespace tenants

@@ -13,4 +13,9 @@ QString tenantReportPrintHeading();
 reports::Report tenantReport(const QString &building, const QString &headerWord, const QString &proposedSource,
                              const QStringList &listLines, const QDate &date);
 
+// The list's report as the screens save it: "Tenant List: Database" when the
+// lines come from the database, "Tenant List: Tarvix" when read from the controller.
+reports::Report tenantListReport(const QString &building, bool fromDatabase, const QStringList &listLines,
+                                 const QDate &date);
+
 } // namespace tenants

@@ -1,0 +1,38 @@
+#pragma once
+// The tenant list's transfers on a connected line, record by record: the
+// write that stops at the first record the controller does not acknowledge,
+// and the read of the records back into list lines. The transmission screen
+// and the command-line tool both transfer through these.
+#include "link/controllerlink.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace tenants {
+
+// Records done so far, after each one; for a progress display.
+using TransferProgress = std::function<void(int done)>;
+
+enum class WriteOutcome {
+    Verified,    // every record answered "OK" CR
+    NotVerified, // a record was not acknowledged: the write stopped there
+    Ending,      // the program is ending: the caller returns at once
+};
+
+// Writes the first `records` list lines as records 0, 1, ... Throws
+// comm::LinkError when the line fails.
+WriteOutcome writeTenantRecords(comm::ControllerLink &line, const QStringList &listLines, int records,
+                                const TransferProgress &progress = {});
+
+// How many records a read asks for: the building's number of tenants, at most
+// 250; a number that is not positive reads them all.
+int recordsToRead(qint16 unitCount);
+
+// Reads records 0 .. records-1 and appends their list lines to `lines`
+// (locations from 1), so a failure part-way leaves what was read. False when
+// the program is ending. Throws comm::LinkError when the line fails.
+bool readTenantRecords(comm::ControllerLink &line, int records, QStringList &lines,
+                       const TransferProgress &progress = {});
+
+} // namespace tenants
