@@ -1,5 +1,6 @@
 #include "tenants/frmtenantlist.h"
 #include "reports/reportflow.h"
+#include "tenants/tenantheadings.h"
 #include "tenants/tenantreport.h"
 #include "app/sessionstate.h"
 #include "link/frmconnect.h"
@@ -70,23 +71,10 @@ frmTenantList::frmTenantList(QWidget *parent)
 
 frmTenantList::~frmTenantList() { delete ui; }
 
-// The headings sit over the list's columns, in the list's font. "Entry Code"
-// is wider than the code's 8 columns: it takes the blank before them and one
-// after, so a blank still parts it from "Phone Number".
 void frmTenantList::alignHeadings()
 {
-    const QFont listFont = ui->lstTenantList->font();
-    const QFontMetrics metrics(listFont);
-    const int inset = ui->lstTenantList->frameWidth() + metrics.horizontalAdvance(QLatin1Char(' ')) / 2;
-    ui->layoutHeadings->setContentsMargins(inset, 0, 0, 0);
-    const std::pair<QLabel *, int> widths[] = {
-        {ui->lblID, 4}, {ui->lblName, 22}, {ui->lblUnitNumber, 6}, {ui->lblAccessCode, 10}};
-    for (const auto &[label, characters] : widths) {
-        label->setFont(listFont);
-        label->setFixedWidth(metrics.horizontalAdvance(QString(characters, QLatin1Char('0'))));
-    }
-    ui->lblPhoneNumber->setFont(listFont);
-    ui->lblPhoneNumber->setIndent(metrics.horizontalAdvance(QLatin1Char(' ')));
+    alignTenantHeadings(ui->lstTenantList, ui->layoutHeadings,
+                        {ui->lblID, ui->lblName, ui->lblUnitNumber, ui->lblAccessCode, ui->lblPhoneNumber});
 }
 
 TenantFields frmTenantList::boxes() const

@@ -1,0 +1,29 @@
+#include "tenants/tenantheadings.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+
+namespace tenants {
+
+// The headings sit over the list's columns, in the list's font. "Entry Code"
+// is wider than the code's 8 columns: it takes the blank before them and one
+// after, so a blank still parts it from "Phone Number".
+void alignTenantHeadings(const QListWidget *list, QBoxLayout *row, const TenantHeadings &h)
+{
+    const QFont listFont = list->font();
+    const QFontMetrics metrics(listFont);
+    const int inset = list->frameWidth() + metrics.horizontalAdvance(QLatin1Char(' ')) / 2;
+    row->setContentsMargins(inset, 0, 0, 0);
+    row->setSpacing(0);
+    const std::pair<QLabel *, int> widths[] = {{h.id, 4}, {h.name, 22}, {h.unit, 6}, {h.code, 10}};
+    for (const auto &[label, characters] : widths) {
+        label->setFont(listFont);
+        label->setFixedWidth(metrics.horizontalAdvance(QString(characters, QLatin1Char('0'))));
+    }
+    h.unit->setWordWrap(true); // "Unit Number" is wider than its column
+    h.phone->setFont(listFont);
+    h.phone->setIndent(metrics.horizontalAdvance(QLatin1Char(' ')));
+}
+
+} // namespace tenants
