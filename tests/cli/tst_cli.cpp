@@ -1,0 +1,347 @@
+// tarvix-cli run as a process against a temporary application folder, its
+// database and a simulated controller on a pseudo-terminal served by this
+// test's event loop: what it prints, its exit status, what the database and
+// the controller hold afterwards, and its reports against the golden files.
+#include "db/buildingtables.h"
+#include "reports/report.h"
+#include "sim/simulator.h"
+#include "support/appfixture.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::AppFixture;
+using testsupport::tableRows;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing " + path.toUtf8() + ">");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A golden report as saved on `date`.
+QByteArray golden(const QString &name, const QDate &date)
+{
+    return readFile(QStringLiteral(GOLDEN_DIR "/") + name).replace("{DATE}", reports::shortDate(date).toUtf8());
+}
+
+const QByteArray kOakTenants = "ID,Name,Unit,Phone,Code\r\n"
+                               "1,Ann O'Hara,1A,555-0100,1203\r\n"
+                               "2,,---,,\r\n"
+                               "3,\"Zo\xC3\xAB \"\"Z\"\" Smith\",12B,\"9,5551234\",123456\r\n";
+
+const QByteArray kOakCodes = "Entry,Code\n"
+                             "Master Entry Code,123456\n"
+                             "Maintenance Entry Code 1,2345\n"
+                             "Maintenance Entry Code 2,34567\n"
+                             "Maintenance Entry Code 3,456789\n"
+                             "Maintenance Entry Code 4,567890\n"
+                             "Maintenance Entry Code 5,678901\n";
+
+QByteArray settingsCsv(bool full)
+{
+    QByteArray csv = "Setting,Value\n";
+    const char *times[] = {"05", "10", "15", "99"};
+    for (int e = 1; e <= 4; ++e) {
+        csv += "RelayTime" + QByteArray::number(e) + "," + (full ? times[e - 1] : "05") + "\n";
+        for (int c = 1; c <= 4; ++c)
+            csv += "Facility" + QByteArray::number(e) + QByteArray::number(c) + "," +
+                   (full ? QByteArray::number(100 + (e - 1) * 4 + c - 1) : QByteArray("000")) + "\n";
+    }
+    csv += QByteArray("RelayCode,72\nPBXNumber,") + (full ? "9*#" : "(none)") + "\nMaxCallTime,40\nSecurityCode," +
+           (full ? "502917" : "123456") + "\nKeylessCodes," + (full ? "Enabled" : "Disabled") +
+           "\nRingThru," + (full ? "Disabled" : "Enabled") + "\nEmergencyDialing," + (full ? "Disabled" : "Enabled") + "\n";
+    return csv;
+}
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<sim::Simulator> simulator;
+
+    // Runs the tool and waits for it on this thread's event loop, which also
+    // serves the simulator; a guard ends a run that hangs.
+    Run cli(const QStringList &args)
+    {
+        db::Database::closeAll(); // this process must not hold a stale view of the file
+        QProcess process;
+        process.setProgram(QStringLiteral(CLI_PATH));
+        process.setArguments(QStringList{"--app-dir", fx->folder()} + args);
+        QEventLoop loop;
+        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(60000);
+        process.start();
+        loop.exec();
+        Run run;
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(1000);
+            run.err = QStringLiteral("<hung>");
+            return run;
+        }
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    void startSimulator(sim::Options options = {})
+    {
+        simulator = std::make_unique<sim::Simulator>(options);
+        QString error;
+        const QString device = simulator->start(&error);
+        QVERIFY2(!device.isEmpty(), qPrintable(error));
+        qputenv("TARVIX_COMM1", device.toUtf8());
+    }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = fx->path(name);
+        writeFile(path, bytes);
+        return path;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->makeDatabase();
+        writeFile(fx->path("setup.txt"), "CommPort=1\r\n" + fx->path("default.txt").toUtf8() + "\r\n");
+    }
+    void cleanup()
+    {
+        fx.reset();
+        simulator.reset();
+        qunsetenv("TARVIX_COMM1");
+        qunsetenv("TARVIX_COMM5");
+    }
+
+    void exitStatuses_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no command") << QStringList{} << 2 << "usage:";
+        QTest::newRow("unknown command") << QStringList{"fly"} << 2 << "unknown command \"fly\"";
+        QTest::newRow("unknown option") << QStringList{"buildings", "--colour"} << 2 << "unknown option --colour";
+        QTest::newRow("option of another command") << QStringList{"show", "tenants", "Oak", "-o", "x"} << 2 << "-o does not go with show";
+        QTest::newRow("missing building") << QStringList{"show", "tenants"} << 2 << "show takes 2 argument(s)";
+        QTest::newRow("unknown data set") << QStringList{"show", "people", "Oak"} << 2 << "is not settings, codes or tenants";
+        QTest::newRow("port not a number") << QStringList{"--port", "x", "buildings"} << 2 << "--port takes";
+        QTest::newRow("report without a file") << QStringList{"report", "codes", "Oak"} << 2 << "report needs -o FILE";
+        QTest::newRow("unknown building") << QStringList{"show", "codes", "Elm"} << 1 << "There is no building named \"Elm\"";
+        QTest::newRow("database missing") << QStringList{"--db", "/nonexistent/x.mdb", "buildings"} << 3 << "No Data Base Available";
+        QTest::newRow("not a database") << QStringList{"--db", "setup.txt", "buildings"} << 3 << "No Data Base Available";
+        QTest::newRow("no controller on the port") << QStringList{"--port", "9", "read", "codes", "Oak"} << 4
+                                                   << "The Tarvix is not responding";
+    }
+    void exitStatuses()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        fx->addBuilding("Oak");
+        qputenv("TARVIX_COMM9", "/nonexistent/tty");
+        for (QString &a : args)
+            if (a == QLatin1String("setup.txt"))
+                a = fx->path(a);
+        const Run run = cli(args);
+        qunsetenv("TARVIX_COMM9");
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.status, status);
+    }
+
+    void buildingsAreAddedListedAndCleared()
+    {
+        const QStringList details{"--address", "1 Elm St", "--phone", "555-0100", "--units", "12", "--manager", "Pat",
+                                  "--mgr-phone", "555-0199"};
+        Run run = cli(QStringList{"add-building", "  Elm Court "} + details);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("2\n"));
+
+        run = cli(QStringList{"add-building", "Elm Court"} + details);
+        QCOMPARE(run.err, QStringLiteral("Duplicated Name\n"));
+        QCOMPARE(run.status, 1);
+        QStringList tooMany = details;
+        tooMany[5] = "251";
+        run = cli(QStringList{"add-building", "Ash"} + tooMany);
+        QCOMPARE(run.err, QStringLiteral("The Units entry must be from 1 to 250\n"));
+        QCOMPARE(run.status, 1);
+        run = cli(QStringList{"add-building", "Ash", "--units", "5"});
+        QCOMPARE(run.err, QStringLiteral("Data must be present in all fields\n"));
+
+        run = cli({"buildings"});
+        QCOMPARE(run.out, QStringLiteral("ID,Name,Address,Phone,Units\r\n2,Elm Court,1 Elm St,555-0100,12\r\n"));
+        QCOMPARE(cli({"delete-building", "Elm Court"}).status, 0);
+        QCOMPARE(cli({"buildings"}).out, QStringLiteral("ID,Name,Address,Phone,Units\r\n"));
+        QCOMPARE(tableRows(fx->path("TarvixRemote.mdb"), "Main")[1].mid(2), QStringList(5, db::kDeleted));
+        QCOMPARE(cli({"show", "codes", "Elm Court"}).status, 1);
+    }
+
+    void tenantImportIsAllOrNothing()
+    {
+        fx->addBuilding("Oak");
+        const QString database = fx->path("TarvixRemote.mdb");
+        // A spreadsheet's file: byte-order mark, CR LF, columns in its own order and case,
+        // quoted commas and quotes, and codes kept as text by ="...".
+        const QString good = file("good.csv", "\xEF\xBB\xBF"
+                                              "name,Unit,id,CODE,Phone\r\n"
+                                              "\"Lee, Sam\",1A,1,=\"0123\",\"9,555\"\r\n"
+                                              ",,,,\r\n"
+                                              "\"Ann \"\"Red\"\" Oh\",2B,2,,0015551234\r\n");
+        Run run = cli({"import", "tenants", "Oak", good});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const QList<QStringList> imported = tableRows(database, "Oak");
+        QCOMPARE(imported, (QList<QStringList>{{"1", "Lee, Sam", "1A", "9,555", "0123"},
+                                               {"2", "Ann \"Red\" Oh", "2B", "0015551234", "------"}}));
+
+        // Export keeps the leading zeros for a spreadsheet; importing it back changes nothing.
+        const QString exported = fx->path("out.csv");
+        QCOMPARE(cli({"export", "tenants", "Oak", "-o", exported}).status, 0);
+        QCOMPARE(readFile(exported), QByteArray("\xEF\xBB\xBF"
+                                                "ID,Name,Unit,Phone,Code\r\n"
+                                                "1,\"Lee, Sam\",1A,\"9,555\",=\"0123\"\r\n"
+                                                "2,\"Ann \"\"Red\"\" Oh\",2B,=\"0015551234\",------\r\n"));
+        QCOMPARE(cli({"import", "tenants", "Oak", exported}).status, 0);
+        QCOMPARE(tableRows(database, "Oak"), imported);
+
+        struct Bad {
+            QByteArray csv;
+            QString message;
+        };
+        const Bad bad[] = {
+            {"ID,Name,Unit,Code\n3,Kim,3C,1234\n4,Bo,4D,12a4\n", "row 3, Code: Access code entries must be 0 - 9"},
+            {"ID,Name,Unit\n3,Kim,3C\n5,Bo,4D\n", "row 3, ID: location 5 would leave a gap"},
+            {"ID,Name,Unit\n3,Kim,3C\n3,Bo,4D\n", "row 3, ID: location 3 is already on row 2"},
+            {"ID,Name,Unit,Code\n3,,3C,1234\n", "row 2, Name: There is no entry for Name"},
+            {"ID,Name,Unit\n3,A name far longer than twenty,3C\n", "row 2, Name: The Name entry cannot be more than 20 characters"},
+            {"ID,Name,Unit,Phone\n3,Kim,3C,12345678901234567\n", "row 2, Phone: This phone number cannot be more than 16 digits"},
+            {"ID,Name,Unit,Phone\n251,Kim,3C,1\n", "row 2, ID: There are already 250 tenant records and the memory is full"},
+            {"ID,Name,Unit,Notes\n3,Kim,3C,x\n", "row 1: unknown column \"Notes\""},
+            {"ID,Name,Unit\n3,\"Kim,3C\n", "row 2: a quote is not closed"},
+            {"ID,Name,Unit\n3,K\xE9m,3C\n", "not UTF-8 text"},
+        };
+        for (const Bad &b : bad) {
+            run = cli({"import", "tenants", "Oak", file("bad.csv", b.csv)});
+            QVERIFY2(run.err.contains(b.message), qPrintable(b.message + " / " + run.err));
+            QCOMPARE(run.status, 1);
+            QCOMPARE(tableRows(database, "Oak"), imported);
+        }
+    }
+
+    void dataSetsGoToTheControllerAndBackAndReportAsTheScreensDo()
+    {
+        startSimulator();
+        fx->addBuilding("Oak Court", "3");
+        const QString setup = fx->path("setup.txt");
+        const QByteArray setupBefore = readFile(setup);
+        qputenv("TARVIX_COMM5", qgetenv("TARVIX_COMM1"));
+        qputenv("TARVIX_COMM1", "/nonexistent/tty"); // only --port reaches the controller
+
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
+        QCOMPARE(cli({"import", "codes", "Oak Court", file("c.csv", kOakCodes)}).status, 0);
+        QCOMPARE(cli({"import", "settings", "Oak Court", file("s.csv", settingsCsv(true))}).status, 0);
+
+        for (const QString set : {"settings", "codes", "tenants"}) {
+            const Run run = cli({"--port", "5", "write", set, "Oak Court"});
+            QCOMPARE(run.err, QStringLiteral("Your data was transferred successfully\n"));
+            QCOMPARE(run.status, 0);
+            QVERIFY(simulator->commands().endsWith("BY"));
+        }
+        QCOMPARE(simulator->memory().specialCodes[0], QByteArray("123456"));
+        QCOMPARE(simulator->memory().tenants[2].code, QByteArray("123456"));
+
+        for (const QString set : {"settings", "codes"}) {
+            const Run read = cli({"--port", "5", "read", set, "Oak Court"});
+            QCOMPARE(read.status, 0);
+            QCOMPARE(read.out, cli({"show", set, "Oak Court"}).out);
+        }
+        const Run tenants = cli({"--port", "5", "read", "tenants", "Oak Court"});
+        QCOMPARE(tenants.status, 0);
+        const QStringList shown = cli({"show", "tenants", "Oak Court"}).out.split('\n');
+        const QStringList read = tenants.out.split('\n');
+        QCOMPARE(read.size(), shown.size());
+        for (int i = 0; i < 3; ++i) { // the controller keeps the code and the phone's dialled characters
+            // a placeholder is an unused position there, and reads back blank
+            QCOMPARE(read[i].left(41), shown[i].left(4) + QString(29, ' ') + shown[i].mid(33, 8).replace('-', ' '));
+            QCOMPARE(read[i].mid(43).trimmed(), shown[i].mid(43).remove('-'));
+        }
+
+        const struct {
+            QString set, from, golden;
+        } reports[] = {{"tenants", "database", "tenants-database.txt"},
+                       {"codes", "database", "specialcodes-full.txt"},
+                       {"settings", "database", "settings-full.txt"}};
+        for (const auto &r : reports) {
+            const QDate before = QDate::currentDate();
+            const Run run = cli({"report", r.set, "Oak Court", "--from", r.from, "-o", fx->path("r.txt")});
+            QCOMPARE(run.status, 0);
+            const QByteArray saved = readFile(fx->path("r.txt"));
+            QVERIFY2(saved == golden(r.golden, before) || saved == golden(r.golden, QDate::currentDate()), r.golden.toUtf8());
+        }
+
+        // A controller's view of other settings, reported as the screen reports a read.
+        QCOMPARE(cli({"import", "settings", "Oak Court", file("s.csv", settingsCsv(false))}).status, 0);
+        QCOMPARE(cli({"--port", "5", "write", "settings", "Oak Court"}).status, 0);
+        const QDate before = QDate::currentDate();
+        QCOMPARE(cli({"--port", "5", "report", "settings", "Oak Court", "--from", "controller", "-o", fx->path("r.txt")}).status, 0);
+        const QByteArray saved = readFile(fx->path("r.txt"));
+        QVERIFY(saved == golden("settings-none.txt", before) || saved == golden("settings-none.txt", QDate::currentDate()));
+
+        QCOMPARE(readFile(setup), setupBefore);
+    }
+
+    void controllerRefusalsAndSilence()
+    {
+        fx->addBuilding("Oak");
+        QCOMPARE(cli({"import", "codes", "Oak", file("c.csv", "Entry,Code\nMaster Entry Code,1234\n")}).status, 0);
+        startSimulator({.wrongReply = QByteArray("NO\r")});
+        Run run = cli({"write", "codes", "Oak"});
+        QCOMPARE(run.err, QStringLiteral("The Tarvix did not verify that your transmission was successful\n"));
+        QCOMPARE(run.status, 1);
+
+        startSimulator({.silent = true});
+        run = cli({"read", "codes", "Oak"});
+        QCOMPARE(run.err, QStringLiteral("Tarvix not found on Comm 1\n"));
+        QCOMPARE(run.status, 4);
+
+        // A rule refuses before the line is touched.
+        run = cli({"import", "codes", "Oak", file("c.csv", "Entry,Code\nMaster Entry Code,12\n")});
+        QCOMPARE(run.err, fx->path("c.csv") + " row 2, Master Entry Code: The Master Entry Code must be from four to six digits long\n");
+        QCOMPARE(run.status, 1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    CliTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_cli.moc"
