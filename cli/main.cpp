@@ -544,7 +544,11 @@ void Tool::importSet(DataSet set, const Building &b, const QString &file)
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         fail(kUsage, QStringLiteral("%1 could not be read").arg(file));
-    const cli::CsvTable table = cli::parseCsv(in.readAll());
+    // 250 tenants fit in far less; anything this large is not one of our files.
+    constexpr qint64 kLargestFile = 16 * 1024 * 1024;
+    if (in.size() > kLargestFile)
+        fail(kRefused, QStringLiteral("%1 is too large for a building's data").arg(file));
+    const cli::CsvTable table = cli::parseCsv(in.read(kLargestFile));
     if (!table.error.isEmpty())
         fail(kRefused, file + QStringLiteral(": ") + table.error);
     if (table.records.isEmpty())
@@ -805,7 +809,8 @@ void Tool::writeSet(DataSet set, const Building &b)
         break;
     case DataSet::Tenants: {
         const QList<tenants::TenantFields> rows = storedTenants(b);
-        if (rows.isEmpty() || (rows.size() == 1 && tenants::isHintUnit(rows.first().unit)))
+        // As on the list screen: while its first row is the hint row the list has not been started.
+        if (rows.isEmpty() || tenants::isHintUnit(rows.first().unit))
             fail(kRefused, QStringLiteral("The tenant list of \"%1\" has not been started").arg(b.name));
         lines = listLines(rows);
         break;

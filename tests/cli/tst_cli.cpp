@@ -319,9 +319,20 @@ private Q_SLOTS:
     void controllerRefusalsAndSilence()
     {
         fx->addBuilding("Oak");
+        // A list that still starts with its hint row has not been started: nothing is sent.
+        Run run = cli({"write", "tenants", "Oak"});
+        QCOMPARE(run.err, QStringLiteral("The tenant list of \"Oak\" has not been started\n"));
+        QCOMPARE(run.status, 1);
+
         QCOMPARE(cli({"import", "codes", "Oak", file("c.csv", "Entry,Code\nMaster Entry Code,1234\n")}).status, 0);
+        startSimulator({.modem = true, .dialDelayMs = 10});
+        run = cli({"read", "codes", "Oak", "--modem", " 9,555-0100 "});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(simulator->modem().lastDialed(), QByteArray("9,5550100"));
+        QVERIFY(run.out.startsWith("Master Entry Code: \n"));
+
         startSimulator({.wrongReply = QByteArray("NO\r")});
-        Run run = cli({"write", "codes", "Oak"});
+        run = cli({"write", "codes", "Oak"});
         QCOMPARE(run.err, QStringLiteral("The Tarvix did not verify that your transmission was successful\n"));
         QCOMPARE(run.status, 1);
 
