@@ -1,0 +1,449 @@
+// Every write and read of the program against every fault the simulator can
+// put on a real pseudo-terminal, through the real screens offscreen: each cell
+// checks the message the user gets, that the program neither hangs past its
+// time-outs nor crashes, and what the database holds afterwards. The whole
+// matrix is printed as a table at the end.
+#include "db/buildingtables.h"
+#include "link/frmconnect.h"
+#include "link/frmnotfound.h"
+#include "link/timeouts.h"
+#include "db/recordset.h"
+#include "settings/frmsettings.h"
+#include "settings/settingsstore.h"
+#include "sim/simulator.h"
+#include "specialcodes/frmspecialcodes.h"
+#include "support/appfixture.h"
+#include "tenants/frmprogress.h"
+#include "tenants/frmtransmittenants.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <map>
+
+using testsupport::AppFixture;
+using testsupport::settle;
+using testsupport::tableRows;
+
+namespace {
+
+const QString kBuilding = QStringLiteral("Oak Court");
+const QString kTransferred = QStringLiteral("Your data was transferred successfully");
+const QString kNotVerified = QStringLiteral("The Tarvix did not verify that your transmission was successful");
+const QString kTransferError = QStringLiteral("There was an error in transferring your data");
+const QString kNotResponding = QStringLiteral("The Tarvix is not responding");
+
+enum class Op { SettingsWrite, SettingsRead, CodesWrite, CodesRead, TenantsWrite, TenantsRead, Handshake, ModemDial };
+enum class Fault { None, Silent, SlowWithin, PastTimeout, WrongReply, Noise, FailLast, HangupMidway, PortGone };
+
+const std::map<Op, QString> kOpNames{
+    {Op::SettingsWrite, "settings write"}, {Op::SettingsRead, "settings read"}, {Op::CodesWrite, "codes write"},
+    {Op::CodesRead, "codes read"},         {Op::TenantsWrite, "tenants write"}, {Op::TenantsRead, "tenants read"},
+    {Op::Handshake, "handshake"},          {Op::ModemDial, "modem dial"}};
+const std::map<Fault, QString> kFaultNames{
+    {Fault::None, "none"},           {Fault::Silent, "silent"},           {Fault::SlowWithin, "slow"},
+    {Fault::PastTimeout, "past"},    {Fault::WrongReply, "wrong"},        {Fault::Noise, "noise"},
+    {Fault::FailLast, "fail-after"}, {Fault::HangupMidway, "hang-up"},    {Fault::PortGone, "port gone"}};
+
+// How many controller commands an operation sends; the fail-after and
+// hang-up faults strike its last one, so every operation meets them mid-way.
+int commandsOf(Op op)
+{
+    switch (op) {
+    case Op::SettingsWrite:
+    case Op::SettingsRead: return 2;
+    case Op::TenantsWrite:
+    case Op::TenantsRead: return 3;
+    default: return 1;
+    }
+}
+
+bool isWrite(Op op) { return op == Op::SettingsWrite || op == Op::CodesWrite || op == Op::TenantsWrite; }
+bool connects(Op op) { return op == Op::Handshake || op == Op::ModemDial; }
+
+// The wait an operation's time-outs allow for one reply.
+comm::milliseconds replyTimeout(Op op)
+{
+    return comm::scaled(connects(op) ? comm::kHandshakeTimeout : comm::kCommandTimeout);
+}
+
+// What the fault does to this operation, which decides what the user is told.
+enum class Effect { Answered, Unanswered, Garbled, LineGone };
+
+Effect effectOf(Op op, Fault fault)
+{
+    switch (fault) {
+    case Fault::None:
+    case Fault::SlowWithin: return Effect::Answered;
+    case Fault::WrongReply: return isWrite(op) ? Effect::Garbled : Effect::Answered; // reads are answered truly
+    case Fault::Noise: return Effect::Garbled;
+    case Fault::Silent:
+    case Fault::PastTimeout:
+    case Fault::FailLast: return Effect::Unanswered;
+    case Fault::HangupMidway:
+    case Fault::PortGone: return Effect::LineGone;
+    }
+    return Effect::Answered;
+}
+
+struct Expected {
+    QStringList messages;
+    bool programEnds = false;
+};
+
+// The product's answer to each kind of trouble, screen by screen.
+Expected expectedFor(Op op, Effect effect)
+{
+    switch (op) {
+    case Op::SettingsWrite:
+    case Op::CodesWrite:
+        if (effect == Effect::Answered)
+            return {{kTransferred}};
+        if (effect == Effect::LineGone)
+            return {{kTransferError}, true};
+        return {{kNotVerified}};
+    case Op::TenantsWrite:
+        if (effect == Effect::Answered)
+            return {{kTransferred}};
+        if (effect == Effect::LineGone)
+            return {{kNotResponding}};
+        return {{kNotVerified}};
+    case Op::SettingsRead:
+    case Op::CodesRead:
+    case Op::TenantsRead:
+        // A read shows what came; only a line that went away is reported.
+        return effect == Effect::LineGone ? Expected{{kNotResponding}} : Expected{};
+    case Op::Handshake:
+    case Op::ModemDial:
+        // A controller that does not answer "OK" leads to the not-found screen
+        // without a message; a line that fails under the program is reported.
+        return effect == Effect::LineGone ? Expected{{kNotResponding}} : Expected{};
+    }
+    return {};
+}
+
+// A controller whose memory differs from the database everywhere a read looks.
+sim::Memory controllerMemory()
+{
+    sim::Memory memory = sim::Memory::newController();
+    memory.relayTimes[0] = "17";
+    memory.facilityCodes[0] = "246";
+    memory.specialCodes[0] = "987654";
+    memory.tenants.resize(sim::kTenantRecords, {QByteArray(6, '0'), {}});
+    for (int record = 0; record < sim::kTenantRecords; ++record)
+        memory.tenants[record].phone = QByteArray(sim::phoneWidth(record), '0');
+    memory.tenants[2].code = "864213"; // the last of the three records the tenant screens exchange
+    return memory;
+}
+
+struct Cell {
+    Op op;
+    Fault fault;
+    bool passed = false;
+    qint64 elapsedMs = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(Fault)
+
+class FaultMatrixTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<sim::Simulator> simulator;
+    QList<Cell> cells;
+
+    sim::Options optionsFor(Op op, Fault fault)
+    {
+        sim::Options options{.modem = op == Op::ModemDial, .dialDelayMs = 20, .memory = controllerMemory()};
+        const int timeoutMs = int(replyTimeout(op).count());
+        const int last = commandsOf(op) - 1;
+        switch (fault) {
+        case Fault::None:
+        case Fault::PortGone: break;
+        case Fault::Silent: options.silent = true; break;
+        case Fault::SlowWithin: options.replyDelayMs = timeoutMs / 4; break;
+        case Fault::PastTimeout: options.replyDelayMs = timeoutMs * 3 / 2; break;
+        case Fault::WrongReply: options.wrongReply = QByteArray("ER\r"); break;
+        case Fault::Noise: options.noise = true; break;
+        case Fault::FailLast: options.failAfter = last; break;
+        case Fault::HangupMidway: options.hangupAfter = last; break;
+        }
+        return options;
+    }
+
+    void startSimulator(const sim::Options &options)
+    {
+        simulator = std::make_unique<sim::Simulator>(options);
+        QString error;
+        const QString device = simulator->start(&error);
+        QVERIFY2(!device.isEmpty(), qPrintable(error));
+        qputenv("TARVIX_COMM1", device.toUtf8());
+        app::session().CommPort = 1;
+    }
+
+    // The data screens meet the fault in their own exchange, so their line is
+    // opened without a handshake, as the connection screen leaves it.
+    void showConnected(app::ScreenId id)
+    {
+        app::Screen *data = app::screens().show(id);
+        QVERIFY(data);
+        auto *connection = static_cast<comm::frmConnect *>(app::screens().show(app::ScreenId::Connect));
+        comm::ControllerLink &line = connection->line();
+        line.SetPort(1);
+        line.SetLineSettings(comm::kLineSettings);
+        line.Open();
+        QVERIFY(line.IsOpen());
+        connection->hide();
+        app::session().Connected = true;
+        data->showConnected();
+        settle();
+    }
+
+    template <class T = QAbstractButton> T *control(app::ScreenId id, const char *name)
+    {
+        app::Screen *screen = app::screens().find(id);
+        return screen ? screen->findChild<T *>(name) : nullptr;
+    }
+    void typeInto(app::ScreenId id, const char *name, const QString &text)
+    {
+        auto *box = control<QLineEdit>(id, name);
+        QVERIFY(box);
+        box->clear();
+        QTest::keyClicks(box, text);
+    }
+
+    struct Snapshot {
+        QList<QStringList> main, tenants, settings, codes;
+        bool operator==(const Snapshot &) const = default;
+    };
+    Snapshot snapshot()
+    {
+        const QString file = app::session().DatabasePath;
+        return {tableRows(file, db::kMainTable), tableRows(file, kBuilding),
+                tableRows(file, db::settingsTableName(kBuilding)), tableRows(file, db::specialCodesTableName(kBuilding))};
+    }
+
+    // Sets the operation up, gives the fault its chance, and runs the operation
+    // the way a user starts it. Returns what the user ends up looking at.
+    QString run(Op op, Fault fault)
+    {
+        const sim::Options options = optionsFor(op, fault);
+        startSimulator(options);
+        app::ScreenId id = app::ScreenId::Connect;
+        switch (op) {
+        case Op::SettingsWrite:
+        case Op::SettingsRead: id = app::ScreenId::Settings; break;
+        case Op::CodesWrite:
+        case Op::CodesRead: id = app::ScreenId::SpecialCodes; break;
+        case Op::TenantsWrite:
+        case Op::TenantsRead: id = app::ScreenId::TransmitTenants; break;
+        default: break;
+        }
+        if (connects(op)) {
+            app::session().CurrentScreen = "Settings";
+            app::screens().show(app::ScreenId::Connect);
+            if (op == Op::ModemDial) {
+                control<QRadioButton>(id, "optModem")->click();
+                typeInto(id, "txtNumber", "5550100");
+            }
+        } else {
+            showConnected(id);
+            if (op == Op::SettingsWrite)
+                typeInto(id, "txtRelayTime1", "09");
+            if (op == Op::CodesWrite)
+                typeInto(id, "txtMaster", "1234");
+        }
+        if (fault == Fault::PortGone) {
+            simulator.reset();
+            // Its terminal's number may already serve someone else: name a device that is surely gone.
+            if (connects(op))
+                qputenv("TARVIX_COMM1", fx->path("unplugged").toUtf8());
+        }
+        fx->seam.clear();
+
+        const char *button = isWrite(op) ? "cmdWrite" : connects(op) ? "cmdConnect" : "optTarvix";
+        auto *pressed = control(id, button);
+        if (!pressed)
+            return "no " + QString::fromLatin1(button);
+        pressed->click();
+        settle();
+
+        if (connects(op))
+            return app::session().Connected ? "connected"
+                   : app::screens().find(app::ScreenId::NotFound) ? "not found"
+                                                                   : "not connected";
+        if (op == Op::SettingsRead)
+            return control<QLineEdit>(id, "txtRelayTime1")->text() + "/" +
+                   control<QLineEdit>(id, "txtFacility11")->text();
+        if (op == Op::CodesRead)
+            return control<QLineEdit>(id, "txtMaster")->text();
+        if (op == Op::TenantsRead) {
+            auto *list = control<QListWidget>(id, "lstTenantList");
+            return list && list->count()
+                       ? list->item(list->count() - 1)->text().mid(35, 6) + " x" + QString::number(list->count())
+                       : "empty";
+        }
+        return {};
+    }
+
+    // Three tenants, so the tenant screens exchange three records.
+    void addTenants()
+    {
+        const QList<QStringList> rows{{"1", "Ann", "1A", "555-0100", "1203"},
+                                      {"2", "Bob", "1B", "555-0101", "4455"},
+                                      {"3", "Cy", "2A", "9,5551234", "123456"}};
+        auto database = db::Database::open(app::session().DatabasePath);
+        auto tenants = database->openRecordset(kBuilding);
+        tenants->moveFirst();
+        tenants->edit();
+        for (int column = 0; column < 5; ++column)
+            tenants->setValue(column, rows[0][column]);
+        tenants->update();
+        for (int i = 1; i < rows.size(); ++i) {
+            tenants->addNew();
+            for (int column = 0; column < 5; ++column)
+                tenants->setValue(column, rows[i][column]);
+            tenants->update();
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { comm::setTimeoutScaleForTests(0.1); }
+
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->makeDatabase();
+        fx->addBuilding(kBuilding, "3");
+        app::session().BuildingName = kBuilding;
+        app::session().UnitCount = 3;
+        addTenants();
+        auto &registry = app::screens();
+        registry.registerScreen(app::ScreenId::Settings, [] { return new settings::frmSettings; });
+        registry.registerScreen(app::ScreenId::SpecialCodes, [] { return new specialcodes::frmSpecialCodes; });
+        registry.registerScreen(app::ScreenId::TransmitTenants, [] { return new tenants::frmTransmitTenants; });
+        registry.registerScreen(app::ScreenId::Connect, [] { return new comm::frmConnect; });
+        registry.registerScreen(app::ScreenId::NotFound, [] { return new comm::frmNotFound; });
+        registry.registerScreen(app::ScreenId::Writing, [] {
+            return new tenants::frmProgress(app::ScreenId::Writing, "Writing", "Writing");
+        });
+        registry.registerScreen(app::ScreenId::Reading, [] {
+            return new tenants::frmProgress(app::ScreenId::Reading, "Reading", "Reading");
+        });
+    }
+    void cleanup()
+    {
+        fx.reset();
+        simulator.reset();
+        qunsetenv("TARVIX_COMM1");
+    }
+
+    void matrix_data()
+    {
+        QTest::addColumn<Op>("op");
+        QTest::addColumn<Fault>("fault");
+        for (const auto &[op, opName] : kOpNames)
+            for (const auto &[fault, faultName] : kFaultNames)
+                QTest::newRow(qPrintable(opName + " / " + faultName)) << op << fault;
+    }
+    void matrix()
+    {
+        QFETCH(Op, op);
+        QFETCH(Fault, fault);
+        cells << Cell{op, fault};
+        const Snapshot before = snapshot();
+        const Effect effect = effectOf(op, fault);
+        const Expected expected = expectedFor(op, effect);
+
+        QElapsedTimer clock;
+        clock.start();
+        const QString shown = run(op, fault);
+        cells.last().elapsedMs = clock.elapsed();
+
+        QCOMPARE(fx->seam.texts(), expected.messages);
+        QCOMPARE(fx->seam.ending(), expected.programEnds);
+
+        // Loose on purpose: a wait the time-outs do not allow (an unscaled
+        // time-out, a dial wait run out, a hang) is many times this.
+        const qint64 allowed = commandsOf(op) * (replyTimeout(op).count() * 5 / 2) +
+                               (op == Op::ModemDial ? comm::scaled(comm::kDialTimeout).count() : 0) + 3000;
+        QVERIFY2(cells.last().elapsedMs < allowed,
+                 qPrintable(QStringLiteral("%1 ms, allowed %2").arg(cells.last().elapsedMs).arg(allowed)));
+
+        if (connects(op))
+            QCOMPARE(shown, effect == Effect::Answered ? QStringLiteral("connected")
+                            : effect == Effect::LineGone ? QStringLiteral("not connected")
+                                                         : QStringLiteral("not found"));
+        else if (effect == Effect::Answered && op == Op::SettingsRead)
+            QCOMPARE(shown, QStringLiteral("17/246"));
+        else if (effect == Effect::Answered && op == Op::CodesRead)
+            QCOMPARE(shown, QStringLiteral("987654"));
+        else if (effect == Effect::Answered && op == Op::TenantsRead)
+            QCOMPARE(shown, QStringLiteral("864213 x3"));
+        else if (!isWrite(op))
+            QVERIFY2(!shown.contains("17/246") && !shown.contains("987654") && !shown.contains("864213"),
+                     qPrintable(shown)); // nothing unanswered passes for the controller's data
+
+        const Snapshot after = snapshot();
+        QCOMPARE(after.main, before.main);
+        QCOMPARE(after.tenants, before.tenants); // the tenant screens never write the database
+        if (op == Op::SettingsWrite && effect == Effect::Answered) {
+            auto database = db::Database::open(app::session().DatabasePath);
+            auto rows = database->openRecordset(db::settingsTableName(kBuilding));
+            settings::SettingsValues stored = settings::loadSettings(*rows);
+            QCOMPARE(stored.relayTimes[0], QStringLiteral("09"));
+        } else {
+            QCOMPARE(after.settings, before.settings); // only an acknowledged write stores settings
+        }
+        if (op == Op::CodesWrite) {
+            // Stored before they are sent, whatever the controller does.
+            QVERIFY(after.codes != before.codes);
+            QVERIFY2(after.codes.value(0).join('|').contains("1234"), qPrintable(after.codes.value(0).join('|')));
+        } else {
+            QCOMPARE(after.codes, before.codes);
+        }
+        cells.last().passed = true;
+    }
+
+    void cleanupTestCase()
+    {
+        QString table = QStringLiteral("%1").arg(QString(), -15);
+        for (const auto &[fault, name] : kFaultNames)
+            table += QStringLiteral("| %1").arg(name, -10);
+        table += '\n';
+        int passed = 0;
+        for (const auto &[op, opName] : kOpNames) {
+            table += QStringLiteral("%1").arg(opName, -15);
+            for (const auto &[fault, faultName] : kFaultNames) {
+                QString mark = QStringLiteral("-");
+                for (const Cell &cell : std::as_const(cells))
+                    if (cell.op == op && cell.fault == fault) {
+                        mark = QStringLiteral("%1 %2ms").arg(cell.passed ? "ok" : "FAIL").arg(cell.elapsedMs);
+                        passed += cell.passed;
+                    }
+                table += QStringLiteral("| %1").arg(mark, -10);
+            }
+            table += '\n';
+        }
+        table += QStringLiteral("%1 of %2 cells passed\n").arg(passed).arg(kOpNames.size() * kFaultNames.size());
+        fprintf(stdout, "\n%s", qPrintable(table));
+        fflush(stdout);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    FaultMatrixTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"
