@@ -5,6 +5,7 @@
 #include "db/buildingtables.h"
 #include "app/numericreading.h"
 #include "ui/fieldrulebinder.h"
+#include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmBldgSelect.h"
 
@@ -120,7 +121,7 @@ void frmBldgSelect::load()
         ui->cmdModify->setEnabled(*id != 1);
         ui->cmdNext->setEnabled(*id != 1);
     } catch (const db::DbError &) {
-        endProgram(QStringLiteral("No Data Base Available"));
+        endProgram(ui::kNoDatabase);
         return;
     }
     app::screens().unload(app::ScreenId::SignOn);

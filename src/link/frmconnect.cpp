@@ -3,6 +3,7 @@
 #include "link/connection.h"
 #include "link/exchange.h"
 #include "ui/fieldrulebinder.h"
+#include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmConnect.h"
 
@@ -43,6 +44,14 @@ ControllerLink *frmConnect::connectedLine()
 {
     auto *screen = app::screens().find<frmConnect>(app::ScreenId::Connect);
     return screen ? &screen->m_line : nullptr;
+}
+
+ControllerLink &frmConnect::openLine()
+{
+    ControllerLink *line = connectedLine();
+    if (!line || !line->IsOpen())
+        throw LinkError("no connection holds an open line");
+    return *line;
 }
 
 void frmConnect::sendEndOfSession()
@@ -114,7 +123,7 @@ void frmConnect::cmdConnect_Click()
     } catch (const LinkError &) {
         m_line.allowDuringWait(nullptr);
         ui->cmdAbort->setEnabled(false);
-        ui::notice(QStringLiteral("The Tarvix is not responding"));
+        ui::notice(ui::kNotResponding);
         m_line.Close();
         enableButtons(true);
     }

@@ -24,6 +24,8 @@ public:
 
     // The line of the loaded connection screen, or null when there is none.
     static ControllerLink *connectedLine();
+    // The open line; throws LinkError when no connection holds one.
+    static ControllerLink &openLine();
     // End of session: settings applied again and "BY" sent on the open port.
     static void sendEndOfSession();
     // After the end-of-session delay: the port closed and this screen unloaded.

@@ -7,29 +7,21 @@
 #include "settings/settingsstore.h"
 #include "settings/settingswire.h"
 #include "ui/fieldrulebinder.h"
+#include "ui/busycursor.h"
+#include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmSettings.h"
 
-#include <QApplication>
 
 namespace settings {
 
 namespace {
 
-const QString kNoDatabase = QStringLiteral("No Data Base Available");
-const QString kNotVerified = QStringLiteral("The Tarvix did not verify that your transmission was successful");
-const QString kTransferError = QStringLiteral("There was an error in transferring your data");
-const QString kTransferred = QStringLiteral("Your data was transferred successfully");
-const QString kNotResponding = QStringLiteral("The Tarvix is not responding");
-
-// The hourglass while the controller is being talked to.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
+using ui::kNoDatabase;
+using ui::kNotResponding;
+using ui::kNotVerified;
+using ui::kTransferError;
+using ui::kTransferred;
 
 QStringList block2Boxes()
 {
@@ -133,11 +125,8 @@ void frmSettings::cmdWrite_Click()
     try {
         bool acknowledged = false;
         {
-            const BusyCursor busy;
-            comm::ControllerLink *line = comm::frmConnect::connectedLine();
-            if (!line)
-                throw comm::LinkError("no connection");
-            acknowledged = sendSettings(*line, checked.values);
+            const ui::BusyCursor busy;
+            acknowledged = sendSettings(comm::frmConnect::openLine(), checked.values);
             strSerialData = s.LastReply;
         }
         if (ui::seam().ending())
@@ -163,16 +152,14 @@ void frmSettings::optTarvix_Click()
 {
     SettingsValues values = shownValues();
     try {
-        const BusyCursor busy;
-        comm::ControllerLink *line = comm::frmConnect::connectedLine();
-        if (!line)
-            throw comm::LinkError("no connection");
-        readBlock1(*line, values);
+        const ui::BusyCursor busy;
+        comm::ControllerLink &line = comm::frmConnect::openLine();
+        readBlock1(line, values);
         strSerialData = app::session().LastReply;
         if (ui::seam().ending())
             return;
         fillBoxes(values, facilityBoxNames());
-        readBlock2(*line, values);
+        readBlock2(line, values);
         strSerialData = app::session().LastReply;
         if (ui::seam().ending())
             return;

@@ -7,6 +7,7 @@
 #include "specialcodes/specialcodeslink.h"
 #include "specialcodes/specialcodesstore.h"
 #include "ui/fieldrulebinder.h"
+#include "ui/busycursor.h"
 #include "ui/seam.h"
 #include "ui_frmSpecialCodes.h"
 
@@ -15,23 +16,6 @@
 namespace specialcodes {
 
 namespace {
-
-// The hourglass while the controller is asked, back to normal on every way out.
-class Hourglass {
-public:
-    Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass &) = delete;
-    Hourglass &operator=(const Hourglass &) = delete;
-};
-
-comm::ControllerLink &connectedLine()
-{
-    comm::ControllerLink *line = comm::frmConnect::connectedLine();
-    if (!line)
-        throw comm::LinkError("no connection screen holds the line");
-    return *line;
-}
 
 } // namespace
 
@@ -108,8 +92,8 @@ void frmSpecialCodes::cmdWrite_Click()
         // even when the controller does not acknowledge them.
         s.openBuildingData(db::specialCodesTableName(s.BuildingName));
         storeCodes(*s.ActiveDatabase, *s.ActiveRecordset, codes);
-        const Hourglass busy;
-        verified = sendCodes(connectedLine(), codes);
+        const ui::BusyCursor busy;
+        verified = sendCodes(comm::frmConnect::openLine(), codes);
     } catch (const db::DbError &) {
         endProgram(kTransferError);
         return;
@@ -131,8 +115,8 @@ void frmSpecialCodes::optTarvix_Click()
 {
     Codes codes;
     try {
-        const Hourglass busy;
-        codes = readCodes(connectedLine());
+        const ui::BusyCursor busy;
+        codes = readCodes(comm::frmConnect::openLine());
     } catch (const comm::LinkError &) {
         ui::notice(kNotResponding);
         if (comm::ControllerLink *line = comm::frmConnect::connectedLine())

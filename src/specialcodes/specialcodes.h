@@ -5,6 +5,7 @@
 // keypad encodings of the "EW" write message and the "ER" reply. The screen
 // and the command-line tool both work through these.
 #include "ui/fieldrule.h"
+#include "ui/messages.h"
 
 #include <QString>
 
@@ -78,11 +79,11 @@ Codes decodeReply(const QString &reply);
 
 namespace specialcodes {
 
-// What Write and the read from the controller tell the user.
-inline const QString kNoDatabase = QStringLiteral("No Data Base Available");
-inline const QString kTransferred = QStringLiteral("Your data was transferred successfully");
-inline const QString kNotVerified = QStringLiteral("The Tarvix did not verify that your transmission was successful");
-inline const QString kTransferError = QStringLiteral("There was an error in transferring your data");
-inline const QString kNotResponding = QStringLiteral("The Tarvix is not responding");
+// What Write and the read from the controller tell the user: the system's shared messages.
+using ui::kNoDatabase;
+using ui::kNotResponding;
+using ui::kNotVerified;
+using ui::kTransferError;
+using ui::kTransferred;
 
 } // namespace specialcodes

@@ -7,6 +7,7 @@
 #include "tenants/tenantstore.h"
 #include "ui/fieldrulebinder.h"
 #include "ui/programtitle.h"
+#include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmTenantList.h"
 
@@ -25,7 +26,6 @@ const QString kConnect = QStringLiteral("Connect");
 const QString kNext = QStringLiteral("Next");
 const QString kBack = QStringLiteral("Back");
 const QString kDisconnect = QStringLiteral("Disconnect");
-const QString kNoDatabase = QStringLiteral("No Data Base Available");
 const QString kNotStored = QStringLiteral("The tenant could not be stored in the database");
 } // namespace
 
@@ -137,7 +137,7 @@ void frmTenantList::load()
         rows.moveFirst();
         m_current = rows.eof() ? TenantFields{} : readTenantRow(rows);
     } catch (const db::DbError &) {
-        ui::critical(kNoDatabase);
+        ui::critical(ui::kNoDatabase);
         ui::seam().endProgram();
         return;
     }

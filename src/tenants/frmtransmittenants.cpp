@@ -9,10 +9,11 @@
 #include "tenants/tenantrecords.h"
 #include "tenants/tenantreport.h"
 #include "tenants/tenanttransfer.h"
+#include "ui/busycursor.h"
+#include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmTransmitTenants.h"
 
-#include <QApplication>
 
 namespace tenants {
 
@@ -23,7 +24,6 @@ class Transfer {
 public:
     Transfer(app::ScreenId window, int total)
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         m_window = app::screens().find<frmProgress>(window);
         if (!m_window)
             m_window = qobject_cast<frmProgress *>(app::screens().show(window));
@@ -34,7 +34,6 @@ public:
     ~Transfer()
     {
         app::screens().unload(m_id);
-        QApplication::restoreOverrideCursor();
     }
     void done(int count)
     {
@@ -43,21 +42,14 @@ public:
     }
 
 private:
+    ui::BusyCursor m_busy;
     frmProgress *m_window = nullptr;
     app::ScreenId m_id;
 };
 
-comm::ControllerLink &openLine()
-{
-    comm::ControllerLink *line = comm::frmConnect::connectedLine();
-    if (!line || !line->IsOpen())
-        throw comm::LinkError("not connected");
-    return *line;
-}
-
 void lineFailed()
 {
-    ui::notice(QStringLiteral("The Tarvix is not responding"));
+    ui::notice(ui::kNotResponding);
     if (comm::ControllerLink *line = comm::frmConnect::connectedLine())
         line->Close();
 }
@@ -101,7 +93,7 @@ void frmTransmitTenants::load()
         }
         rows.moveFirst();
     } catch (const db::DbError &) {
-        ui::critical(QStringLiteral("No Data Base Available"));
+        ui::critical(ui::kNoDatabase);
         ui::seam().endProgram();
     }
 }
@@ -126,7 +118,7 @@ void frmTransmitTenants::cmdWrite_Click()
     {
         Transfer transfer(app::ScreenId::Writing, records);
         try {
-            outcome = writeTenantRecords(openLine(), lines, records, [&transfer](int done) { transfer.done(done); });
+            outcome = writeTenantRecords(comm::frmConnect::openLine(), lines, records, [&transfer](int done) { transfer.done(done); });
         } catch (const comm::LinkError &) {
             failed = true;
         }
@@ -134,9 +126,9 @@ void frmTransmitTenants::cmdWrite_Click()
     if (failed)
         lineFailed();
     else if (outcome == WriteOutcome::Verified)
-        ui::notice(QStringLiteral("Your data was transferred successfully"));
+        ui::notice(ui::kTransferred);
     else if (outcome == WriteOutcome::NotVerified)
-        ui::notice(QStringLiteral("The Tarvix did not verify that your transmission was successful"));
+        ui::notice(ui::kNotVerified);
 }
 
 void frmTransmitTenants::optTarvix_Click()
@@ -151,7 +143,7 @@ void frmTransmitTenants::optTarvix_Click()
     {
         Transfer transfer(app::ScreenId::Reading, records);
         try {
-            ending = !readTenantRecords(openLine(), records, lines, [&](int done) {
+            ending = !readTenantRecords(comm::frmConnect::openLine(), records, lines, [&](int done) {
                 ui->lstTenantList->addItem(lines.last());
                 transfer.done(done);
             });

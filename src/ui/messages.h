@@ -1,0 +1,13 @@
+#pragma once
+// The system's messages that more than one screen shows, written once.
+#include <QString>
+
+namespace ui {
+
+inline const QString kNoDatabase = QStringLiteral("No Data Base Available");
+inline const QString kNotResponding = QStringLiteral("The Tarvix is not responding");
+inline const QString kNotVerified = QStringLiteral("The Tarvix did not verify that your transmission was successful");
+inline const QString kTransferred = QStringLiteral("Your data was transferred successfully");
+inline const QString kTransferError = QStringLiteral("There was an error in transferring your data");
+
+} // namespace ui
