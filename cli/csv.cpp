@@ -20,12 +20,19 @@ bool isKeptText(const QString &field)
 
 QString unwrapFormula(const QString &field)
 {
-    if (field.size() >= 3 && field.startsWith(QLatin1String("=\"")) && field.endsWith(QLatin1Char('"'))) {
-        const QString inner = field.mid(2, field.size() - 3);
-        if (!inner.contains(QLatin1Char('"')))
-            return inner;
+    if (field.size() < 3 || !field.startsWith(QLatin1String("=\"")) || !field.endsWith(QLatin1Char('"')))
+        return field;
+    const QString inner = field.mid(2, field.size() - 3);
+    QString text;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] == QLatin1Char('"')) {
+            if (i + 1 >= inner.size() || inner[i + 1] != QLatin1Char('"'))
+                return field; // a lone quote: not a text formula after all
+            ++i;
+        }
+        text += inner[i];
     }
-    return field;
+    return text;
 }
 
 namespace {
@@ -136,6 +143,15 @@ QString keptAsText(const QString &field)
         if (!c.isDigit() || c.unicode() > 127)
             return field;
     return QStringLiteral("=\"") + field + QLatin1Char('"');
+}
+
+QString safeForSpreadsheet(const QString &field)
+{
+    if (field.isEmpty() || !QStringLiteral("=+@").contains(field.front()))
+        return field;
+    QString inner = field;
+    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QStringLiteral("=\"") + inner + QLatin1Char('"');
 }
 
 } // namespace cli

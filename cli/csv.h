@@ -31,7 +31,12 @@ QByteArray csvLine(const QStringList &fields);
 // "0123" as ="0123" when every character is a digit, so a spreadsheet keeps it as text.
 QString keptAsText(const QString &field);
 
-// ="text" (a spreadsheet's formula for a text) as the text; any other field as it is.
+// A text a spreadsheet would run as a formula (it starts with "=", "+" or "@")
+// as ="text", inner quotes doubled: the spreadsheet shows it and runs nothing.
+QString safeForSpreadsheet(const QString &field);
+
+// ="text" (a spreadsheet's formula for a text, inner quotes doubled) as the
+// text; any other field as it is.
 QString unwrapFormula(const QString &field);
 
 } // namespace cli

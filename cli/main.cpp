@@ -455,7 +455,7 @@ void Tool::listBuildings()
 {
     QByteArray out = cli::csvLine({"ID", "Name", "Address", "Phone", "Units"});
     for (const Building &b : liveBuildings())
-        out += cli::csvLine({b.id, b.name, b.address, b.phone, b.units});
+        out += cli::csvLine({b.id, cli::safeForSpreadsheet(b.name), cli::safeForSpreadsheet(b.address), b.phone, b.units});
     writeOut(out);
 }
 
@@ -529,7 +529,8 @@ void Tool::exportSet(DataSet set, const Building &b)
     case DataSet::Tenants:
         out = cli::csvLine(kTenantHeader);
         for (const tenants::TenantFields &t : storedTenants(b))
-            out += cli::csvLine({t.id, t.name, t.unit, cli::keptAsText(t.phone), cli::keptAsText(t.code)});
+            out += cli::csvLine({t.id, cli::safeForSpreadsheet(t.name), cli::safeForSpreadsheet(t.unit),
+                                 cli::keptAsText(t.phone), cli::keptAsText(t.code)});
         break;
     }
     if (m_args.has("-o"))
@@ -669,7 +670,8 @@ void Tool::importSet(DataSet set, const Building &b, const QString &file)
             refuse(rec.row, QStringLiteral("ID"),
                    QStringLiteral("location %1 is already on row %2").arg(location).arg(twice->second.row));
 
-        const tenants::TenantFields typed{QString::number(location), cell("Name"), cell("Unit"),
+        const tenants::TenantFields typed{QString::number(location), cli::unwrapFormula(cell("Name")),
+                                          cli::unwrapFormula(cell("Unit")),
                                           cli::unwrapFormula(cell("Phone")), cli::unwrapFormula(cell("Code"))};
         const QStringList texts{typed.name, typed.unit, typed.phone, typed.code};
         for (int f = 0; f < texts.size(); ++f)

@@ -213,12 +213,14 @@ private Q_SLOTS:
                                               "name,Unit,id,CODE,Phone\r\n"
                                               "\"Lee, Sam\",1A,1,=\"0123\",\"9,555\"\r\n"
                                               ",,,,\r\n"
-                                              "\"Ann \"\"Red\"\" Oh\",2B,2,,0015551234\r\n");
+                                              "\"Ann \"\"Red\"\" Oh\",2B,2,,0015551234\r\n"
+                                              "=1+2,@3C,3,,\r\n");
         Run run = cli({"import", "tenants", "Oak", good});
         QVERIFY2(run.status == 0, qPrintable(run.err));
         const QList<QStringList> imported = tableRows(database, "Oak");
         QCOMPARE(imported, (QList<QStringList>{{"1", "Lee, Sam", "1A", "9,555", "0123"},
-                                               {"2", "Ann \"Red\" Oh", "2B", "0015551234", "------"}}));
+                                               {"2", "Ann \"Red\" Oh", "2B", "0015551234", "------"},
+                                               {"3", "=1+2", "@3C", "--------", "------"}}));
 
         // Export keeps the leading zeros for a spreadsheet; importing it back changes nothing.
         const QString exported = fx->path("out.csv");
@@ -226,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(exported), QByteArray("\xEF\xBB\xBF"
                                                 "ID,Name,Unit,Phone,Code\r\n"
                                                 "1,\"Lee, Sam\",1A,\"9,555\",=\"0123\"\r\n"
-                                                "2,\"Ann \"\"Red\"\" Oh\",2B,=\"0015551234\",------\r\n"));
+                                                "2,\"Ann \"\"Red\"\" Oh\",2B,=\"0015551234\",------\r\n"
+                                                "3,\"=\"\"=1+2\"\"\",\"=\"\"@3C\"\"\",--------,------\r\n")); // no formula runs
         QCOMPARE(cli({"import", "tenants", "Oak", exported}).status, 0);
         QCOMPARE(tableRows(database, "Oak"), imported);
 
@@ -235,8 +238,8 @@ private Q_SLOTS:
             QString message;
         };
         const Bad bad[] = {
-            {"ID,Name,Unit,Code\n3,Kim,3C,1234\n4,Bo,4D,12a4\n", "row 3, Code: Access code entries must be 0 - 9"},
-            {"ID,Name,Unit\n3,Kim,3C\n5,Bo,4D\n", "row 3, ID: location 5 would leave a gap"},
+            {"ID,Name,Unit,Code\n4,Kim,3C,1234\n5,Bo,4D,12a4\n", "row 3, Code: Access code entries must be 0 - 9"},
+            {"ID,Name,Unit\n4,Kim,3C\n6,Bo,4D\n", "row 3, ID: location 6 would leave a gap"},
             {"ID,Name,Unit\n3,Kim,3C\n3,Bo,4D\n", "row 3, ID: location 3 is already on row 2"},
             {"ID,Name,Unit,Code\n3,,3C,1234\n", "row 2, Name: There is no entry for Name"},
             {"ID,Name,Unit\n3,A name far longer than twenty,3C\n", "row 2, Name: The Name entry cannot be more than 20 characters"},
@@ -266,6 +269,14 @@ private Q_SLOTS:
         QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
         QCOMPARE(cli({"import", "codes", "Oak Court", file("c.csv", kOakCodes)}).status, 0);
         QCOMPARE(cli({"import", "settings", "Oak Court", file("s.csv", settingsCsv(true))}).status, 0);
+
+        for (const QString set : {"settings", "codes"}) { // an export imports back to the same values
+            const Run shown = cli({"show", set, "Oak Court"});
+            QCOMPARE(cli({"export", set, "Oak Court", "-o", fx->path("e.csv")}).status, 0);
+            QCOMPARE(cli({"import", set, "Oak Court", fx->path("e.csv")}).status, 0);
+            QCOMPARE(cli({"show", set, "Oak Court"}).out, shown.out);
+        }
+        QVERIFY(readFile(fx->path("e.csv")).contains("Maintenance Entry Code 4,=\"567890\"\r\n"));
 
         for (const QString set : {"settings", "codes", "tenants"}) {
             const Run run = cli({"--port", "5", "write", set, "Oak Court"});
