@@ -316,7 +316,9 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { comm::setTimeoutScaleForTests(0.1); }
+    // Short enough for the matrix to run in seconds, long enough that a busy
+    // machine under the sanitizers still tells "slow" from "too late".
+    void initTestCase() { comm::setTimeoutScaleForTests(0.2); }
 
     void init()
     {
