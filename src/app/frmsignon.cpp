@@ -42,6 +42,16 @@ void frmSignOn::load()
         }
     }
     tmrSignOn->start();
+    // The engine reads a file's whole schema when a connection first touches
+    // it (seconds for thousands of buildings): let that happen while the
+    // sign-on is on show rather than after it.
+    QTimer::singleShot(0, this, [] {
+        try {
+            db::Database::open(defaultDatabasePath(appFolder()))->tableCount();
+        } catch (const db::DbError &) {
+            // The timer's own open reports an unusable file.
+        }
+    });
 }
 
 void frmSignOn::tmrSignOn_Timer()

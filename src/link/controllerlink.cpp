@@ -3,6 +3,11 @@
 #include "ui/seam.h"
 
 #include <QCoreApplication>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -63,6 +68,23 @@ ControllerLink::~ControllerLink() { Close(); }
 
 void ControllerLink::SetPort(qint16 commPort) { m_commPort = commPort; }
 
+namespace {
+
+// USB serial adapters hold what they receive for their latency timer (often
+// 16 ms) unless asked not to; a port without the flag is used as it is.
+void askForLowLatency([[maybe_unused]] QSerialPort &port)
+{
+#ifdef Q_OS_LINUX
+    serial_struct serial{};
+    if (::ioctl(int(port.handle()), TIOCGSERIAL, &serial) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ::ioctl(int(port.handle()), TIOCSSERIAL, &serial);
+    }
+#endif
+}
+
+} // namespace
+
 void ControllerLink::SetLineSettings(const QString &settings)
 {
     const std::optional<LineSettings> parsed = parseLineSettings(settings);
@@ -91,6 +113,7 @@ void ControllerLink::Open()
     m_port.setDataBits(QSerialPort::DataBits(m_settings.dataBits));
     m_port.setStopBits(m_settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
+    askForLowLatency(m_port);
     m_failed = false;
     trace(TraceDirection::Note, ("open " + m_port.portName()).toUtf8());
 }
