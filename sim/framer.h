@@ -17,8 +17,8 @@ namespace sim {
 
 class CommandFramer {
 public:
-    // The longest command: "MW" + 3 digits + "+" + 6 + 32.
-    static constexpr int kMaxCommand = 44;
+    // The longest command: "SW1" + 16 facility codes of 3.
+    static constexpr int kMaxCommand = 51;
 
     std::vector<QByteArray> feed(QByteArrayView bytes);
     // Forgets a partial command (the line went quiet in the middle of one).

@@ -138,6 +138,9 @@ void TestSim::framer_data()
     QTest::newRow("leading zeros count as the record") << QByteArrayList{"MW01+" + QByteArray(38, '6')}
                                                        << QByteArrayList{"MW01+" + QByteArray(38, '6')} << 0;
     QTest::newRow("partial payload waits") << QByteArrayList{"SW1123"} << QByteArrayList{} << 6;
+    // Found by fuzzing: a settings write is the longest command, not a tenant record.
+    QTest::newRow("settings write one byte short waits")
+        << QByteArrayList{sw1.left(sw1.size() - 1)} << QByteArrayList{} << int(sw1.size() - 1);
     QTest::newRow("payload takes any byte") << QByteArrayList{"EW" + QByteArray(34, 'H') + "HI"}
                                             << QByteArrayList{"EW" + QByteArray(34, 'H') + "HI"} << 0;
     QTest::newRow("lower case is not a command") << QByteArrayList{"hi", "by", "sr1"} << QByteArrayList{} << 0;
@@ -156,6 +159,7 @@ void TestSim::framer()
             got << command;
     QCOMPARE(got, commands);
     QCOMPARE(framer.pending(), pending);
+    QVERIFY(framer.pending() <= sim::CommandFramer::kMaxCommand);
 }
 
 void TestSim::framerStaysBoundedOnNoise()
