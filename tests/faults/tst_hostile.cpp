@@ -6,6 +6,7 @@
 #include "buildings/buildingstore.h"
 #include "db/buildingtables.h"
 #include "db/recordset.h"
+#include "reports/reportflow.h"
 #include "support/appfixture.h"
 
 #include <QDir>
@@ -178,6 +179,31 @@ private Q_SLOTS:
         if (QFileInfo(path).isFile())
             QCOMPARE(readAll(path), before); // nothing written into what was there
         QCOMPARE(readAll(good), whole);
+    }
+
+    void reportPaths_data()
+    {
+        QTest::addColumn<QString>("where"); // inside the application folder
+        QTest::newRow("folder that does not exist") << "no/such/folder/oak.txt";
+        QTest::newRow("a folder, not a file") << "Saved";
+        QTest::newRow("under a file") << "setup.txt/oak.txt";
+    }
+    void reportPaths()
+    {
+        QFETCH(QString, where);
+        ++tried;
+        QVERIFY(app::repairSetupFile(fx->folder()));
+        const QString kept = fx->path("kept.txt");
+        writeFile(kept, "an earlier report\r\n");
+        reports::Report report;
+        report.fileLines = QStringList{"Oak Court", "line"};
+        report.confirmSaveAs = true;
+        fx->seam.fileChoices.enqueue({fx->path(where)});
+        reports::saveAs(report);
+        QVERIFY(fx->seam.messages.isEmpty()); // no "saved" for a file that is not there
+        QVERIFY(!QFileInfo(fx->path(where)).isFile());
+        QCOMPARE(readAll(kept), QByteArray("an earlier report\r\n"));
+        QVERIFY(QFileInfo(app::setupFilePath(fx->folder())).isFile());
     }
 
     void cleanupTestCase() { std::printf("%d hostile inputs tried\n", tried); }
