@@ -294,27 +294,6 @@ private:
         return {};
     }
 
-    // Three tenants, so the tenant screens exchange three records.
-    void addTenants()
-    {
-        const QList<QStringList> rows{{"1", "Ann", "1A", "555-0100", "1203"},
-                                      {"2", "Bob", "1B", "555-0101", "4455"},
-                                      {"3", "Cy", "2A", "9,5551234", "123456"}};
-        auto database = db::Database::open(app::session().DatabasePath);
-        auto tenants = database->openRecordset(kBuilding);
-        tenants->moveFirst();
-        tenants->edit();
-        for (int column = 0; column < 5; ++column)
-            tenants->setValue(column, rows[0][column]);
-        tenants->update();
-        for (int i = 1; i < rows.size(); ++i) {
-            tenants->addNew();
-            for (int column = 0; column < 5; ++column)
-                tenants->setValue(column, rows[i][column]);
-            tenants->update();
-        }
-    }
-
 private Q_SLOTS:
     // Short enough for the matrix to run in seconds, long enough that a busy
     // machine under the sanitizers still tells "slow" from "too late".
@@ -327,7 +306,10 @@ private Q_SLOTS:
         fx->addBuilding(kBuilding, "3");
         app::session().BuildingName = kBuilding;
         app::session().UnitCount = 3;
-        addTenants();
+        // Three tenants, so the tenant screens exchange three records.
+        fx->setTenants(kBuilding, {{"1", "Ann", "1A", "555-0100", "1203"},
+                                   {"2", "Bob", "1B", "555-0101", "4455"},
+                                   {"3", "Cy", "2A", "9,5551234", "123456"}});
         auto &registry = app::screens();
         registry.registerScreen(app::ScreenId::Settings, [] { return new settings::frmSettings; });
         registry.registerScreen(app::ScreenId::SpecialCodes, [] { return new specialcodes::frmSpecialCodes; });

@@ -43,6 +43,22 @@ void AppFixture::addBuilding(const QString &name, const QString &units, const QS
         qFatal("test building added twice");
 }
 
+void AppFixture::setTenants(const QString &building, const QList<QStringList> &rows)
+{
+    auto database = db::Database::open(app::session().DatabasePath);
+    auto tenants = database->openRecordset(building);
+    tenants->moveFirst();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i == 0)
+            tenants->edit();
+        else
+            tenants->addNew();
+        for (int column = 0; column < rows[i].size(); ++column)
+            tenants->setValue(column, rows[i][column]);
+        tenants->update();
+    }
+}
+
 void settle()
 {
     for (int i = 0; i < 5; ++i) {

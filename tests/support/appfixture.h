@@ -24,6 +24,10 @@ public:
     void addBuilding(const QString &name, const QString &units = QStringLiteral("10"),
                      const QString &phone = QStringLiteral("555-0100"));
 
+    // The building's tenant table holding exactly these rows, in order (the
+    // first replaces the hint row); each row is ID, Name, Unit, Phone, Code.
+    void setTenants(const QString &building, const QList<QStringList> &rows);
+
     ui::ScriptedSeam seam;
 
 private:

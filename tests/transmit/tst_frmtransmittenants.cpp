@@ -57,23 +57,6 @@ private:
         QVERIFY(screen());
     }
 
-    void addTenants(const QList<QStringList> &rows)
-    {
-        auto database = db::Database::open(app::session().DatabasePath);
-        auto tenants = database->openRecordset("Oak Court");
-        tenants->moveFirst();
-        tenants->edit();
-        for (int column = 0; column < 5; ++column)
-            tenants->setValue(column, rows[0][column]);
-        tenants->update();
-        for (int i = 1; i < rows.size(); ++i) {
-            tenants->addNew();
-            for (int column = 0; column < 5; ++column)
-                tenants->setValue(column, rows[i][column]);
-            tenants->update();
-        }
-    }
-
 private Q_SLOTS:
     void initTestCase() { comm::setTimeoutScaleForTests(0.05); }
 
@@ -84,9 +67,9 @@ private Q_SLOTS:
         fx->addBuilding("Oak Court", "3");
         app::session().BuildingName = "Oak Court";
         app::session().UnitCount = 3;
-        addTenants({{"1", "Ann", "1A", "555-0100", "1203"},
-                    {"2", "Bob", "1B", "--------", "------"},
-                    {"3", "Cy", "2A", "9,5551234", "123456"}});
+        fx->setTenants("Oak Court", {{"1", "Ann", "1A", "555-0100", "1203"},
+                                     {"2", "Bob", "1B", "--------", "------"},
+                                     {"3", "Cy", "2A", "9,5551234", "123456"}});
         auto &registry = app::screens();
         registry.registerScreen(app::ScreenId::Connect, [] { return new comm::frmConnect; });
         registry.registerScreen(app::ScreenId::TransmitTenants, [] { return new tenants::frmTransmitTenants; });
