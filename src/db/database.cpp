@@ -53,7 +53,13 @@ std::shared_ptr<Database> Database::create(const QString &path)
 {
     if (QFileInfo::exists(path))
         throw DbError("the database file already exists");
-    return connect(path, false);
+    auto database = connect(path, false);
+    // Most of a building's tables hold a few short rows and each table and
+    // index takes at least a page: at 1 KB a 10,000-building file is about a
+    // quarter of its size at the 4 KB default, and a full tenant table still
+    // fits in a few pages. Only a file's first write can set this.
+    database->exec(QStringLiteral("PRAGMA page_size = 1024"));
+    return database;
 }
 
 void Database::closeAll() { connections().clear(); }
@@ -94,46 +100,85 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &bindings)
     return query;
 }
 
-const std::vector<TableInfo> &Database::tables()
+void Database::TableList::append(const QString &name)
 {
-    if (!m_tables) {
-        std::vector<TableInfo> list;
+    const bool system = name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+    if (firstUserTable == int(tables.size()) && system)
+        ++firstUserTable;
+    // Names are unique in a file, so the first position is the only one.
+    positions.insert(name, int(tables.size()));
+    tables.push_back({name, system});
+}
+
+int Database::schemaVersion()
+{
+    QSqlQuery query = exec(QStringLiteral("PRAGMA schema_version"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+const Database::TableList &Database::tables()
+{
+    const int version = schemaVersion();
+    if (!m_tables || m_tables->schemaVersion != version) {
+        TableList list;
+        list.schemaVersion = version;
         QSqlQuery query = exec(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
-        while (query.next()) {
-            const QString name = query.value(0).toString();
-            list.push_back({name, name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)});
-        }
+        while (query.next())
+            list.append(query.value(0).toString());
         m_tables = std::move(list);
     }
     return *m_tables;
 }
 
-int Database::tableCount() { return int(tables().size()); }
+int Database::tableCount() { return int(tables().tables.size()); }
 
 TableInfo Database::tableAt(int position)
 {
-    const auto &list = tables();
+    const auto &list = tables().tables;
     if (position < 0 || position >= int(list.size()))
         throw DbError("no table at that position");
     return list[size_t(position)];
+}
+
+std::optional<int> Database::walkTo(const QString &name)
+{
+    const TableList &list = tables();
+    const auto found = list.positions.constFind(name);
+    if (found == list.positions.cend() || found.value() < list.firstUserTable)
+        return std::nullopt;
+    return found.value();
 }
 
 void Database::createTable(const TableDef &def)
 {
     if (def.name.trimmed().isEmpty() || def.columns.isEmpty())
         throw DbError("a table needs a name and columns");
-    m_tables.reset();
+    // Each statement below moves the schema version on by one: when nothing
+    // else moved it, the kept list only gains this table.
+    const TableList &before = tables();
+    const int expectedVersion = before.schemaVersion + (def.indexName.isEmpty() ? 1 : 2);
     QStringList columns{quoteIdentifier(kOrderColumn) + QStringLiteral(" INTEGER PRIMARY KEY")};
     for (const QString &column : def.columns)
         columns << quoteIdentifier(column) + QStringLiteral(" TEXT");
-    exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(def.name), columns.join(", ")));
-    if (!def.indexName.isEmpty()) {
-        // Index names share one namespace per file, so each carries its table's name.
-        const QString indexName = QStringLiteral("index:%1:%2").arg(def.indexName, def.name);
-        exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                 .arg(quoteIdentifier(indexName), quoteIdentifier(def.name),
-                      quoteIdentifier(def.indexColumn)));
+    try {
+        exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(def.name), columns.join(", ")));
+        if (!def.indexName.isEmpty()) {
+            // Index names share one namespace per file, so each carries its table's name.
+            const QString indexName = QStringLiteral("index:%1:%2").arg(def.indexName, def.name);
+            exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                     .arg(quoteIdentifier(indexName), quoteIdentifier(def.name),
+                          quoteIdentifier(def.indexColumn)));
+        }
+    } catch (const DbError &) {
+        m_tables.reset();
+        throw;
+    }
+    if (schemaVersion() == expectedVersion) {
+        m_tables->append(def.name);
+        m_tables->schemaVersion = expectedVersion;
+    } else {
+        m_tables.reset();
     }
 }
 

@@ -2,6 +2,7 @@
 // The building database engine over SQLite. One connection per file lives for
 // the whole run, so every screen's repeated "open database" is cheap. All calls
 // are made from the user-interface thread. Every failure throws DbError.
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -56,9 +57,14 @@ public:
 
     QString path() const { return m_path; }
 
-    // Tables in creation order; system tables are flagged.
+    // Tables in creation order; system tables are flagged. The list is read
+    // once and kept while the file's schema version stays the same, so a
+    // table another program adds is still seen.
     int tableCount();
     TableInfo tableAt(int position); // throws past the end
+    // Where a walk from the first table that is not a system table would stop
+    // on this exact (case-sensitive) name; empty when it would run off the end.
+    std::optional<int> walkTo(const QString &name);
 
     void createTable(const TableDef &def);
     std::unique_ptr<Recordset> openRecordset(const QString &table);
@@ -74,12 +80,20 @@ public:
 private:
     Database(QString path, QString connectionName);
     static std::shared_ptr<Database> connect(const QString &path, bool mustExist);
-    const std::vector<TableInfo> &tables();
+    struct TableList {
+        int schemaVersion = 0;
+        std::vector<TableInfo> tables;
+        QHash<QString, int> positions;
+        int firstUserTable = 0;
+        void append(const QString &name);
+    };
+    int schemaVersion();
+    const TableList &tables();
 
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
-    std::optional<std::vector<TableInfo>> m_tables;
+    std::optional<TableList> m_tables;
     int m_savepointDepth = 0;
 };
 

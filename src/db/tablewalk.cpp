@@ -4,13 +4,11 @@ namespace db {
 
 int locateTable(Database &database, const QString &name)
 {
-    // tableAt throws once the walk runs past the end: the table is missing.
-    int position = 0;
-    while (database.tableAt(position).system)
-        ++position;
-    while (database.tableAt(position).name != name)
-        ++position;
-    return position;
+    // A lookup with the walk's own result: 30,001 names are not scanned per screen.
+    const std::optional<int> position = database.walkTo(name);
+    if (!position)
+        throw DbError("no table has that name");
+    return *position;
 }
 
 OpenedTable openBuildingData(const QString &path, const QString &table)

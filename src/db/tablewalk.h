@@ -1,7 +1,7 @@
 #pragma once
 // The two steps every screen takes to reach its data: locate a table by its
-// exact (case-sensitive) name, walking the table list past the system tables,
-// and open a record set on it positioned on the first row.
+// exact (case-sensitive) name, as a walk of the table list past the system
+// tables would, and open a record set on it positioned on the first row.
 #include "db/database.h"
 #include "db/recordset.h"
 

@@ -7,6 +7,8 @@
 #include "support/appfixture.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using testsupport::tableRows;
@@ -137,6 +139,41 @@ private Q_SLOTS:
         const db::OpenedTable opened = db::openBuildingData(file, "SpecialCodes:Oak Court");
         QCOMPARE(opened.recordset->text(0), QStringLiteral("1"));
         QCOMPARE(opened.database.get(), database.get()); // one connection per file for the whole run
+    }
+
+    // The lookup must give the walk's own answer, and must follow the file:
+    // a table another program adds is found, one rolled back is gone.
+    void locatingFollowsTheFileNotAKeptList()
+    {
+        createBuilding(QStringLiteral("Oak Court"));
+        auto database = db::Database::open(file);
+        QCOMPARE(db::locateTable(*database, "Oak Court"), 1);
+        const int before = database->tableCount();
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(file);
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("CREATE TABLE \"Elm Row\" (ID TEXT)")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QCOMPARE(database->tableCount(), before + 1);
+        QCOMPARE(db::locateTable(*database, "Elm Row"), before);
+        {
+            db::Transaction transaction(*database);
+            db::createBuildingTables(*database, QStringLiteral("Pine"));
+            QCOMPARE(db::locateTable(*database, "SpecialCodes:Pine"), before + 3);
+        }
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::locateTable(*database, "Pine"));
+        createBuilding(QStringLiteral("Pine"));
+        for (int position = 0; position < database->tableCount(); ++position) {
+            const db::TableInfo table = database->tableAt(position);
+            if (!table.system)
+                QCOMPARE(db::locateTable(*database, table.name), position);
+        }
+        QSqlQuery pageSize = database->exec(QStringLiteral("PRAGMA page_size"));
+        QVERIFY(pageSize.next());
+        QCOMPARE(pageSize.value(0).toInt(), 1024);
     }
 
     void unusableFilesAreRefused_data()
