@@ -1,56 +1,127 @@
-// The building screen's load against a large database: N buildings in Main
-// (3N + 1 tables), the first open of the file, and the loads after it.
-// Budget: the building screen loads in under 100 ms with 10,000 buildings.
-//   bench_database [BUILDINGS] [FOLDER]
+// The screens against a large database: 10,000 buildings in Main (30,001
+// tables), the last with 250 tenants. Each figure is the median of repeated
+// runs through the real screens, offscreen, on a working copy of the file.
+// Budgets: the building screen loads in under 100 ms (its list click is held
+// to the same), each data screen in under 50 ms, and adding building 10,001
+// (Apply until the screen has reloaded) takes under 100 ms.
+//   bench_database [BUILDINGS]
+#include "app/allscreens.h"
 #include "app/appfolder.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
-#include "buildings/buildingstore.h"
-#include "buildings/frmbldgselect.h"
-#include "db/buildingtables.h"
+#include "db/database.h"
+#include "support/benchtable.h"
+#include "support/largedatabase.h"
 #include "ui/scriptedseam.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
-QTextStream out(stdout);
-
-// Made once per size and kept: creating 30,001 tables takes a while.
-void makeDatabase(const QString &path, int buildings)
-{
-    if (QFileInfo::exists(path))
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    db::createBuildingDatabase(path + ".part");
-    {
-        auto database = db::Database::open(path + ".part");
-        auto rows = database->openRecordset(db::kMainTable);
-        db::Transaction transaction(*database);
-        for (int i = 1; i <= buildings; ++i) {
-            const buildings::BuildingFields fields{QStringLiteral("Building %1").arg(i), "1 Main St", "555-0100",
-                                                   "20", "Pat", "555-0199"};
-            buildings::addBuilding(*database, *rows, fields);
-        }
-        transaction.commit();
-    }
-    db::Database::closeAll();
-    QFile::rename(path + ".part", path);
-    out << "made " << buildings << " buildings in " << clock.elapsed() << " ms\n";
-}
+constexpr int kRuns = 20;
 
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double millisecondsOf(const std::function<void()> &step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Each run starts from no screen loaded, as a screen shown for the first time.
+void startAfresh()
+{
+    app::screens().reset();
+    app::registerAllScreens();
+}
+
+double medianLoad(app::ScreenId id)
+{
+    std::vector<double> times;
+    for (int run = 0; run <= kRuns; ++run) {
+        startAfresh();
+        const double ms = millisecondsOf([id] { app::screens().show(id); });
+        if (run > 0) // the first also pays for fonts and styles, once per run of the program
+            times.push_back(ms);
+    }
+    return median(times);
+}
+
+template <class T> T *child(const char *name)
+{
+    T *found = app::screens().find(app::ScreenId::BldgSelect)->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the building screen has no %s", name);
+    return found;
+}
+
+// Runs the queued work (a reload) until the building screen is a new, loaded instance.
+void settleReload(const app::Screen *before)
+{
+    for (int turn = 0; turn < 100; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const app::Screen *now = app::screens().find(app::ScreenId::BldgSelect);
+        if (now && now != before)
+            return;
+    }
+    qFatal("the building screen did not reload");
+}
+
+double medianListClick()
+{
+    startAfresh();
+    app::screens().show(app::ScreenId::BldgSelect);
+    auto *list = child<QListWidget>("lstLocation");
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        // The last building is the longest way through Main.
+        const int row = run % 2 == 0 ? list->count() - 1 : list->count() / 2;
+        times.push_back(millisecondsOf([&] { list->setCurrentRow(row); }));
+        if (app::session().BuildingName != list->item(row)->text())
+            qFatal("the list click did not show its building");
+    }
+    return median(times);
+}
+
+double medianAdd(int buildings)
+{
+    startAfresh();
+    app::screens().show(app::ScreenId::BldgSelect);
+    std::vector<double> times;
+    for (int run = 1; run <= 5; ++run) {
+        const app::Screen *before = app::screens().find(app::ScreenId::BldgSelect);
+        child<QPushButton>("cmdAddLocation")->click();
+        const QString name = bench::buildingName(buildings + run);
+        child<QLineEdit>("txtName")->setText(name);
+        child<QLineEdit>("txtAddress")->setText(QStringLiteral("2 Main St"));
+        child<QLineEdit>("txtPhone")->setText(QStringLiteral("555-0100"));
+        child<QLineEdit>("txtUnits")->setText(QStringLiteral("20"));
+        child<QLineEdit>("txtManager")->setText(QStringLiteral("Lee"));
+        child<QLineEdit>("txtMgrPhone")->setText(QStringLiteral("555-0199"));
+        times.push_back(millisecondsOf([&] {
+            child<QPushButton>("cmdApply")->click();
+            settleReload(before);
+        }));
+        if (app::session().BuildingName != name)
+            qFatal("building %d was not added", buildings + run);
+    }
+    return median(times);
 }
 
 } // namespace
@@ -60,39 +131,40 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int buildings = argc > 1 ? QString(argv[1]).toInt() : 10000;
-    const QString folder = argc > 2 ? QString(argv[2]) : QDir::tempPath() + "/tarvix-bench";
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("bench-%1.mdb").arg(buildings));
-    makeDatabase(path, buildings);
+    const QString kept = bench::largeDatabase(buildings);
+    const QString tables = QLocale(QLocale::English).toString(3 * buildings + 1);
+    bench::row(QStringLiteral("file size, %1 tables (1 KB pages)").arg(tables),
+               QStringLiteral("%1 MB").arg(QFileInfo(kept).size() / 1e6, 0, 'f', 1), QString(), std::nullopt);
 
+    QTemporaryDir folder;
+    const QString path = folder.filePath(app::kDefaultDatabaseName);
+    if (!QFile::copy(kept, path))
+        qFatal("cannot copy the database");
     ui::ScriptedSeam seam;
-    app::setAppFolder(folder);
+    app::setAppFolder(folder.path());
     app::session().DatabasePath = path;
-    app::screens().registerScreen(app::ScreenId::BldgSelect, [] { return new buildings::frmBldgSelect; });
 
-    auto loadOnce = [] {
-        QElapsedTimer clock;
-        clock.start();
-        app::screens().show(app::ScreenId::BldgSelect);
-        const double ms = clock.nsecsElapsed() / 1e6;
-        app::screens().reset();
-        app::screens().registerScreen(app::ScreenId::BldgSelect, [] { return new buildings::frmBldgSelect; });
-        return ms;
-    };
-    const double first = loadOnce(); // opens the file: the engine reads the whole schema once
-    std::vector<double> later;
-    for (int i = 0; i < 20; ++i)
-        later.push_back(loadOnce());
+    const double firstOpen = millisecondsOf([&] { db::Database::open(path)->tableCount(); });
+    bench::row(QStringLiteral("first open of the file (while the sign-on shows)"), bench::milliseconds(firstOpen),
+               QString(), std::nullopt);
+
+    bool within = bench::timeRow(QStringLiteral("building screen load"), medianLoad(app::ScreenId::BldgSelect), 100);
+    within &= bench::timeRow(QStringLiteral("building list click"), medianListClick(), 100);
+
+    app::session().BuildingName = bench::buildingName(buildings);
+    app::session().UnitCount = 250;
+    within &= bench::timeRow(QStringLiteral("tenant list load, 250 tenants"), medianLoad(app::ScreenId::TenantList), 50);
+    within &= bench::timeRow(QStringLiteral("settings screen load"), medianLoad(app::ScreenId::Settings), 50);
+    within &= bench::timeRow(QStringLiteral("special codes screen load"), medianLoad(app::ScreenId::SpecialCodes), 50);
+    within &= bench::timeRow(QStringLiteral("adding building %1").arg(QLocale(QLocale::English).toString(buildings + 1)),
+                             medianAdd(buildings), 100);
+
     if (!seam.messages.isEmpty()) {
-        out << "the load failed: " << seam.messages.first().text << "\n";
-        return 1;
+        bench::detail() << "a screen said: " << seam.messages.first().text << "\n";
+        within = false;
     }
+    app::screens().reset();
     app::resetSession();
     db::Database::closeAll();
-    const double typical = median(later);
-    out << "buildings " << buildings << ", tables " << 3 * buildings + 1 << "\n"
-        << "first load (opens the file)  " << first << " ms\n"
-        << "building screen load, median " << typical << " ms (budget 100 ms): "
-        << (typical < 100 ? "within" : "OVER") << "\n";
-    return typical < 100 ? 0 : 1;
+    return within ? 0 : 1;
 }

@@ -2,10 +2,12 @@
 // 9600 baud (10 bit times a character, both directions, no think time) and
 // the very functions the screens call. Then 1,000 handshakes unpaced, for the
 // time the program adds to each exchange.
-// Budgets: 250 tenants written and read within 2% of their line time; an
-// exchange adds under 0.2 ms at the median and 1 ms at the 99th percentile.
+// Budgets: 250 tenants written and read within 2% of their line time (the
+// settings and special codes are held to the same); an exchange adds under
+// 0.2 ms at the median and 1 ms at the 99th percentile.
 #include "app/sessionstate.h"
 #include "link/connection.h"
+#include "support/benchtable.h"
 #include "link/exchange.h"
 #include "settings/settingsrules.h"
 #include "settings/settingswire.h"
@@ -27,8 +29,10 @@
 
 namespace {
 
-QTextStream out(stdout);
+QTextStream &out = bench::detail();
 constexpr double kBaud = 9600;
+// The program may add 2% to the wire's own time.
+constexpr double kLineTimeBudget = 1.02;
 bool g_withinBudget = true;
 
 // A simulator in its own process; its first line of output is its device.
@@ -70,25 +74,22 @@ void connectTo(comm::ControllerLink &line, const QString &device)
     }
 }
 
-// One measured transfer: its time beside the line time of its characters.
-void report(const char *what, qint64 nanoseconds, qint64 charactersOut, qint64 charactersIn, double budget = 0)
+// One measured transfer against the line time of its characters.
+void report(const QString &what, qint64 nanoseconds, qint64 charactersOut, qint64 charactersIn)
 {
-    const double measured = nanoseconds / 1e6;
-    const double lineTime = double(charactersOut + charactersIn) * 10.0 / kBaud * 1000.0;
+    const double measured = nanoseconds / 1e9;
+    const double lineTime = double(charactersOut + charactersIn) * 10.0 / kBaud;
     const double ratio = measured / lineTime;
-    out << QStringLiteral("%1  %2 ms measured, %3 ms line time (%4 characters), ratio %5")
-               .arg(QString::fromLatin1(what), -28)
-               .arg(measured, 8, 'f', 1)
-               .arg(lineTime, 8, 'f', 1)
-               .arg(charactersOut + charactersIn)
-               .arg(ratio, 0, 'f', 4);
-    if (budget > 0) {
-        const bool within = ratio <= budget;
-        g_withinBudget = g_withinBudget && within;
-        out << (within ? "  within " : "  OVER ") << budget;
-    }
-    out << "\n";
+    out << QStringLiteral("%1: %2 s measured, %3 s line time of %4 characters\n")
+               .arg(what)
+               .arg(measured, 0, 'f', 3)
+               .arg(lineTime, 0, 'f', 3)
+               .arg(charactersOut + charactersIn);
     out.flush();
+    const bool within = bench::row(what + QStringLiteral(" at 9600 baud"),
+                                   QStringLiteral("%1 × line time (%2 s)").arg(ratio, 0, 'f', 3).arg(measured, 0, 'f', 2),
+                                   QStringLiteral("%1 × line time").arg(kLineTimeBudget), ratio / kLineTimeBudget);
+    g_withinBudget = g_withinBudget && within;
 }
 
 QStringList fullTenantList()
@@ -115,9 +116,11 @@ void transfers()
         written += tenants::tenantWriteMessage(record, lines[record]).size();
     clock.start();
     const tenants::WriteOutcome outcome = tenants::writeTenantRecords(line, lines, int(lines.size()));
-    report("250 tenants written", clock.nsecsElapsed(), written, 3 * 250, 1.02);
-    if (outcome != tenants::WriteOutcome::Verified)
-        out << "  (the write was not verified)\n";
+    report(QStringLiteral("250 tenants written"), clock.nsecsElapsed(), written, 3 * 250);
+    if (outcome != tenants::WriteOutcome::Verified) {
+        out << "the write was not verified: its time means nothing\n";
+        g_withinBudget = false;
+    }
 
     qint64 requested = 0, replied = 0;
     for (int record = 0; record < 250; ++record) {
@@ -127,7 +130,7 @@ void transfers()
     QStringList read;
     clock.restart();
     tenants::readTenantRecords(line, 250, read);
-    report("250 tenants read", clock.nsecsElapsed(), requested, replied, 1.02);
+    report(QStringLiteral("250 tenants read"), clock.nsecsElapsed(), requested, replied);
 
     settings::SettingsValues values;
     values.relayTimes = {"05", "10", "15", "20"};
@@ -138,19 +141,19 @@ void transfers()
     values.securityCode = "502917";
     clock.restart();
     settings::sendSettings(line, values);
-    report("settings written", clock.nsecsElapsed(), 51 + 27, 3 + 3);
+    report(QStringLiteral("settings written"), clock.nsecsElapsed(), 51 + 27, 3 + 3);
     clock.restart();
     settings::readBlock1(line, values);
     settings::readBlock2(line, values);
-    report("settings read", clock.nsecsElapsed(), 3 + 3, 49 + 25);
+    report(QStringLiteral("settings read"), clock.nsecsElapsed(), 3 + 3, 49 + 25);
 
     const specialcodes::Codes codes{"123456", "2345", "34567", "", "", "999999"};
     clock.restart();
     specialcodes::sendCodes(line, codes);
-    report("special codes written", clock.nsecsElapsed(), 38, 3);
+    report(QStringLiteral("special codes written"), clock.nsecsElapsed(), 38, 3);
     clock.restart();
     specialcodes::readCodes(line);
-    report("special codes read", clock.nsecsElapsed(), 2, 37);
+    report(QStringLiteral("special codes read"), clock.nsecsElapsed(), 2, 37);
 }
 
 void latency()
@@ -173,12 +176,9 @@ void latency()
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double p99 = times[times.size() * 99 / 100];
-    const bool within = median < 0.2 && p99 < 1.0;
-    g_withinBudget = g_withinBudget && within;
-    out << QStringLiteral("1000 exchanges unpaced        median %1 ms, 99th percentile %2 ms (budget 0.2 / 1.0): %3\n")
-               .arg(median, 0, 'f', 3)
-               .arg(p99, 0, 'f', 3)
-               .arg(within ? QStringLiteral("within") : QStringLiteral("OVER"));
+    const bool medianWithin = bench::timeRow(QStringLiteral("time an exchange adds, median of 1,000 unpaced"), median, 0.2);
+    const bool p99Within = bench::timeRow(QStringLiteral("time an exchange adds, 99th percentile"), p99, 1.0);
+    g_withinBudget = g_withinBudget && medianWithin && p99Within;
 }
 
 } // namespace

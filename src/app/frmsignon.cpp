@@ -16,6 +16,8 @@ frmSignOn::frmSignOn(QWidget *parent)
     ui->setupUi(this);
     tmrSignOn->setObjectName(QStringLiteral("tmrSignOn"));
     tmrSignOn->setInterval(kSignOnMilliseconds);
+    // A coarse timer of two seconds may fire 100 ms early or late.
+    tmrSignOn->setTimerType(Qt::PreciseTimer);
     connect(tmrSignOn, &QTimer::timeout, this, &frmSignOn::tmrSignOn_Timer);
 }
 

@@ -1,44 +1,7 @@
-#include "app/allscreens.h"
-#include "app/appfolder.h"
-#include "app/screens.h"
-#include "app/sessionstate.h"
-#include "link/serialtrace.h"
-#include "ui/qtseam.h"
-
-#include <QApplication>
-
-namespace {
-
-// --trace FILE (or TARVIX_TRACE): every byte on the line, for a field problem.
-QString tracePath(const QStringList &arguments)
-{
-    const qsizetype flag = arguments.indexOf(QStringLiteral("--trace"));
-    if (flag >= 0 && flag + 1 < arguments.size())
-        return arguments[flag + 1];
-    return qEnvironmentVariable("TARVIX_TRACE");
-}
-
-} // namespace
+#include "app/program.h"
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarvix Remote Programmer"));
-    QApplication::setOrganizationName(QStringLiteral("Tarvix"));
-    // The registry ends the program when its last screen is unloaded.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    app::setAppFolder(app::chooseAppFolder(QApplication::arguments(), QApplication::applicationDirPath()));
-    comm::startTrace(tracePath(QApplication::arguments()));
-    ui::QtSeam seam;
-    ui::setSeam(&seam);
-
-    app::registerAllScreens();
-    app::screens().show(app::ScreenId::SignOn);
-    const int status = QApplication::exec();
-    app::screens().reset();
-    // Database connections go before Qt's own statics do.
-    app::resetSession();
-    db::Database::closeAll();
-    return status;
+    return app::runProgram(application);
 }

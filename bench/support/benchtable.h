@@ -1,0 +1,44 @@
+#pragma once
+// The rows of the one table scripts/bench prints. Each benchmark program
+// writes its rows to standard output, tab-separated after the word "row":
+// benchmark, measured, limit, ratio (measured over limit), and "pass",
+// "over" or "info" for a figure without a budget. Everything else a
+// benchmark says goes to standard error.
+#include <QString>
+#include <QTextStream>
+
+#include <optional>
+
+namespace bench {
+
+inline QTextStream &detail()
+{
+    static QTextStream err(stderr);
+    return err;
+}
+
+// Prints the row; returns false only for a figure over its budget.
+inline bool row(const QString &benchmark, const QString &measured, const QString &limit,
+                std::optional<double> ratio)
+{
+    static QTextStream out(stdout);
+    const QString verdict = !ratio ? QStringLiteral("info") : *ratio <= 1.0 ? QStringLiteral("pass") : QStringLiteral("over");
+    out << "row\t" << benchmark << '\t' << measured << '\t' << (limit.isEmpty() ? QStringLiteral("–") : limit) << '\t'
+        << (ratio ? QString::number(*ratio, 'f', 3) : QStringLiteral("–")) << '\t' << verdict << '\n';
+    out.flush();
+    return !ratio || *ratio <= 1.0;
+}
+
+inline QString milliseconds(double ms)
+{
+    return QStringLiteral("%1 ms").arg(ms, 0, 'f', ms < 1 ? 3 : 1);
+}
+
+// A time against a budget in milliseconds.
+inline bool timeRow(const QString &benchmark, double measuredMs, double budgetMs)
+{
+    return row(benchmark, milliseconds(measuredMs), QStringLiteral("< ") + milliseconds(budgetMs),
+               measuredMs / budgetMs);
+}
+
+} // namespace bench

@@ -1,0 +1,11 @@
+#pragma once
+// The program from the moment its application object exists to its end:
+// the application folder, the line trace, the seam, the screens and the
+// sign-on, then the event loop and an orderly close.
+#include <QApplication>
+
+namespace app {
+
+int runProgram(QApplication &application);
+
+} // namespace app
