@@ -118,7 +118,7 @@ double medianAdd(int buildings)
             child<QPushButton>("cmdApply")->click();
             settleReload(before);
         }));
-        if (app::session().BuildingName != name)
+        if (child<QListWidget>("lstLocation")->findItems(name, Qt::MatchExactly).isEmpty())
             qFatal("building %d was not added", buildings + run);
     }
     return median(times);

@@ -50,6 +50,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const auto *screen = qobject_cast<app::Screen *>(watched);
+        if (!m_signOnShown && event->type() == QEvent::Show && screen && screen->screenId() == app::ScreenId::SignOn) {
+            m_signOnShown = true;
+            std::printf("signon\n");
+            std::fflush(stdout);
+        }
         if (!m_shown && event->type() == QEvent::Show && screen && screen->screenId() == app::ScreenId::BldgSelect) {
             m_shown = true;
             std::printf("shown\n");
@@ -73,6 +78,7 @@ private:
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }
+    bool m_signOnShown = false;
     bool m_shown = false;
 };
 
@@ -85,6 +91,7 @@ int runChild(int argc, char *argv[])
 }
 
 struct Run {
+    double signOnMs = -1;
     double shownMs = -1;
     qint64 peakKb = -1;
 };
@@ -105,7 +112,9 @@ Run runOnce(const QString &appFolder)
     while (child.waitForReadyRead(kChildTimeoutMs)) {
         while (child.canReadLine()) {
             const QString line = QString::fromLatin1(child.readLine()).trimmed();
-            if (line == QLatin1String("shown"))
+            if (line == QLatin1String("signon"))
+                run.signOnMs = clock.nsecsElapsed() / 1e6;
+            else if (line == QLatin1String("shown"))
                 run.shownMs = clock.nsecsElapsed() / 1e6;
             else if (line.startsWith(QLatin1String("peak ")))
                 run.peakKb = line.mid(5).toLongLong();
@@ -142,7 +151,8 @@ int main(int argc, char *argv[])
         }
         startUps.push_back(run.shownMs - app::frmSignOn::kSignOnMilliseconds);
         peakKb = std::max(peakKb, run.peakKb);
-        bench::detail() << "run " << i + 1 << ": building screen after " << run.shownMs << " ms, peak "
+        bench::detail() << "run " << i + 1 << ": sign-on after " << run.signOnMs << " ms, building screen after "
+                        << run.shownMs << " ms, peak "
                         << run.peakKb / 1024 << " MB\n";
         bench::detail().flush();
     }
