@@ -17,6 +17,12 @@ QString keptFolder()
     return folder;
 }
 
+namespace {
+// Moves on whenever the database layer lays a new file out differently (page
+// size, index names), so a file kept from before is not measured in its place.
+constexpr int kFileLayout = 2;
+} // namespace
+
 QString buildingName(int number) { return QStringLiteral("Building %1").arg(number); }
 
 namespace {
@@ -41,7 +47,7 @@ void fillTenants(db::Database &database, const QString &building)
 
 QString largeDatabase(int buildings)
 {
-    const QString path = QDir(keptFolder()).filePath(QStringLiteral("buildings-%1.mdb").arg(buildings));
+    const QString path = QDir(keptFolder()).filePath(QStringLiteral("buildings-%1-layout%2.mdb").arg(buildings).arg(kFileLayout));
     if (QFileInfo::exists(path))
         return path;
     const QString part = path + QStringLiteral(".part");
