@@ -6,7 +6,6 @@
 //   bench_startup [BUILDINGS]
 // It runs itself with --child for each measurement: the child is the program,
 // started through the same function as the program's own main, offscreen.
-#include "app/allscreens.h"
 #include "app/appfolder.h"
 #include "app/frmsignon.h"
 #include "app/program.h"

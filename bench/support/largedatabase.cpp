@@ -17,15 +17,13 @@ QString keptFolder()
     return folder;
 }
 
-namespace {
-// Moves on whenever the database layer lays a new file out differently (page
-// size, index names), so a file kept from before is not measured in its place.
-constexpr int kFileLayout = 2;
-} // namespace
-
 QString buildingName(int number) { return QStringLiteral("Building %1").arg(number); }
 
 namespace {
+
+// Moves on whenever the database layer lays a new file out differently (page
+// size, index names), so a file kept from before is not measured in its place.
+constexpr int kFileLayout = 2;
 
 void fillTenants(db::Database &database, const QString &building)
 {

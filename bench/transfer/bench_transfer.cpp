@@ -3,15 +3,16 @@
 // the very functions the screens call. Then 1,000 handshakes unpaced, for the
 // time the program adds to each exchange.
 // Budgets: 250 tenants written and read within 2% of their line time (the
-// settings and special codes are held to the same); an exchange adds under
-// 0.2 ms at the median and 1 ms at the 99th percentile.
+// settings and special codes are shown beside their line time, without a
+// budget); an exchange adds under 0.2 ms at the median and 1 ms at the 99th
+// percentile.
 #include "app/sessionstate.h"
 #include "link/connection.h"
-#include "support/benchtable.h"
 #include "link/exchange.h"
 #include "settings/settingsrules.h"
 #include "settings/settingswire.h"
 #include "specialcodes/specialcodeslink.h"
+#include "support/benchtable.h"
 #include "tenants/tenantline.h"
 #include "tenants/tenantrecords.h"
 #include "tenants/tenanttransfer.h"
