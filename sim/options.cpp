@@ -46,6 +46,8 @@ ParsedArguments parseArguments(const QStringList &args)
     const QCommandLineOption silent("silent", "The controller never answers.");
     const QCommandLineOption replyDelay("reply-delay", "A further delay before each reply.", "MS");
     const QCommandLineOption wrongReply("wrong-reply", "Answer every write with TEXT (\\r, \\n, \\xHH allowed).", "TEXT");
+    const QCommandLineOption wrongReplyAll("wrong-reply-all", "With --wrong-reply: reads, the handshake and a "
+                                           "modem's dial are answered with TEXT too.");
     const QCommandLineOption failAfter("fail-after", "The command after the first N gets no answer.", "N");
     const QCommandLineOption hangupAfter("hangup-after", "Close the line after N commands.", "N");
     const QCommandLineOption noise("noise", "Send stray characters before each reply.");
@@ -55,7 +57,7 @@ ParsedArguments parseArguments(const QStringList &args)
     const QCommandLineOption frameTimeout("frame-timeout", "Drop a partial command after MS of silence (0: never).",
                                           "MS", "500");
     p.addOptions({help, modem, dialDelay, dialResult, baud, latency, silent, replyDelay, wrongReply,
-                  failAfter, hangupAfter, noise, state, log, link, frameTimeout});
+                  wrongReplyAll, failAfter, hangupAfter, noise, state, log, link, frameTimeout});
     result.helpText = p.helpText();
 
     if (!p.parse(args)) {
@@ -100,6 +102,11 @@ ParsedArguments parseArguments(const QStringList &args)
     o.noise = p.isSet(noise);
     if (p.isSet(wrongReply))
         o.wrongReply = unescape(p.value(wrongReply));
+    o.wrongReplyAll = p.isSet(wrongReplyAll);
+    if (o.wrongReplyAll && !o.wrongReply) {
+        result.error = QStringLiteral("--wrong-reply-all needs --wrong-reply TEXT");
+        return result;
+    }
     o.stateFile = p.value(state);
     o.logFile = p.value(log);
     o.linkPath = p.value(link);

@@ -25,6 +25,7 @@ struct Options {
     bool silent = false;                // --silent: the controller never answers
     int replyDelayMs = 0;               // --reply-delay MS
     std::optional<QByteArray> wrongReply{};  // --wrong-reply TEXT: the answer to every write
+    bool wrongReplyAll = false;         // --wrong-reply-all: reads, the handshake and the dial get it too
     int failAfter = -1;                 // --fail-after N: command N+1 gets no answer; -1 = never
     int hangupAfter = -1;               // --hangup-after N: the line closes after N commands; -1 = never
     bool noise = false;                 // --noise: kNoise before every reply

@@ -282,7 +282,7 @@ void Simulator::handleCommand(const QByteArray &command, Clock::time_point at)
     std::optional<QByteArray> reply = answer.reply;
     if (m_options.silent)
         reply.reset();
-    else if (reply && answer.kind == CommandKind::Write && m_options.wrongReply)
+    else if (reply && m_options.wrongReply && (answer.kind == CommandKind::Write || m_options.wrongReplyAll))
         reply = *m_options.wrongReply;
     if (reply && m_options.noise)
         reply->prepend(kNoise);
@@ -423,10 +423,12 @@ void Simulator::checkTerminalBack()
 
 void Simulator::dialFinished()
 {
-    const QByteArray result = m_modem.finishDial(m_options.dialResult);
+    const QByteArray dialResult =
+        m_options.wrongReplyAll && m_options.wrongReply ? *m_options.wrongReply : m_options.dialResult;
+    const QByteArray result = m_modem.finishDial(dialResult);
     if (result.isEmpty())
         return;
-    m_log.event(QStringLiteral("dial result %1").arg(QString::fromLatin1(m_options.dialResult)));
+    m_log.event(QStringLiteral("dial result %1").arg(QString::fromLatin1(dialResult)));
     m_framer.reset();
     enqueue(result, Clock::now());
 }

@@ -63,7 +63,12 @@ void frmSignOn::tmrSignOn_Timer()
     s.DatabasePath = defaultDatabasePath(appFolder());
     try {
         s.ActiveDatabase = db::Database::open(s.DatabasePath);
+        // An empty file opens as an empty database: without Main it is no
+        // more usable than a missing or damaged one.
+        if (!s.ActiveDatabase->walkTo(db::kMainTable))
+            throw db::DbError("no Main table");
     } catch (const db::DbError &) {
+        s.ActiveDatabase.reset();
         ui::notice(QStringLiteral("Please Select a Data Base"));
         const ui::FileChoice choice =
             ui::seam().openFile({QStringLiteral("Open"), kDatabaseFilter, appFolder(), QString()});

@@ -7,7 +7,8 @@ namespace app {
 
 namespace {
 
-// The longest numeric prefix of `text` (no blanks inside), as parsed by strtod's rules.
+// The longest numeric prefix of `text` (no blanks inside): an optional sign,
+// digits and a decimal point with digits, never an exponent.
 qsizetype numericPrefix(const QString &text, double &value)
 {
     qsizetype i = 0;
@@ -33,20 +34,11 @@ qsizetype numericPrefix(const QString &text, double &value)
         value = 0;
         return 0;
     }
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E') ||
-                  text[i] == QLatin1Char('d') || text[i] == QLatin1Char('D'))) {
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
-            ++j;
-        const qsizetype expEnd = digitsFrom(j);
-        if (expEnd > j)
-            i = expEnd;
-    }
-    QString number = text.left(i);
-    number.replace(QLatin1Char('d'), QLatin1Char('e')).replace(QLatin1Char('D'), QLatin1Char('e'));
+    // No exponent: "1e1" is 1, as an entry box's leading digits are.
+    const QString number = text.left(i);
     bool ok = false;
     value = number.toDouble(&ok);
-    if (!ok) // only an exponent too large for a double gets here
+    if (!ok) // only a number too long for a double gets here
         value = number.startsWith(QLatin1Char('-')) ? -std::numeric_limits<double>::infinity()
                                                     : std::numeric_limits<double>::infinity();
     return i;

@@ -5,9 +5,11 @@
 // queued, so a screen is never deleted inside one of its own handlers. The
 // program ends when its last loaded screen is unloaded.
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace app {
 
@@ -27,7 +29,13 @@ public:
     virtual void showConnected() {}
 
 protected:
+    // A close request from the window manager: refused while the line is
+    // waited on (unless closesDuringWait()), otherwise closeRequested().
     void closeEvent(QCloseEvent *event) override;
+    // What the window's close button does; by default the screen is unloaded.
+    virtual void closeRequested();
+    // A window whose close is part of the wait (a progress window's Cancel).
+    virtual bool closesDuringWait() const { return false; }
 
 private:
     ScreenId m_id;
@@ -58,9 +66,13 @@ public:
 private:
     Screens() = default;
     void endWhenNoneLoaded();
+    // Centres a screen about to be shown where the one before it was.
+    void placeAtCentre(QWidget *screen);
 
     std::map<ScreenId, Factory> m_factories;
     std::map<ScreenId, Screen *> m_loaded;
+    QPointer<Screen> m_lastShown;
+    std::optional<QPoint> m_lastCentre;
 };
 
 inline Screens &screens() { return Screens::instance(); }

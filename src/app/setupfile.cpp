@@ -4,41 +4,48 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStringList>
+#include <QList>
 
 namespace app {
 
 namespace {
 
-// Both lines as read; nullopt when the file cannot be opened.
-std::optional<QStringList> readLines(const QString &appFolder)
+// Both lines as stored, without their line ends; nullopt when the file cannot
+// be opened. Kept as bytes, so a rewrite hands the line it does not change
+// back exactly, whatever its encoding.
+std::optional<QList<QByteArray>> readRawLines(const QString &appFolder)
 {
     QFile file(setupFilePath(appFolder));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     // setup.txt is two short lines; anything far larger is not one.
     const QByteArray bytes = file.read(64 * 1024);
-    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
     if (bytes.isEmpty())
-        lines.clear();
+        return QList<QByteArray>{};
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
     return lines;
 }
 
-bool writeLines(const QString &appFolder, const QString &line1, const QString &line2)
+QByteArray rawLine(const std::optional<QList<QByteArray>> &lines, int index)
+{
+    return lines && lines->size() > index ? lines->at(index) : QByteArray();
+}
+
+QString line(const std::optional<QList<QByteArray>> &lines, int index)
+{
+    return QString::fromUtf8(rawLine(lines, index));
+}
+
+bool writeLines(const QString &appFolder, const QByteArray &line1, const QByteArray &line2)
 {
     QSaveFile file(setupFilePath(appFolder));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray text = (line1 + QStringLiteral("\r\n") + line2 + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray text = line1 + "\r\n" + line2 + "\r\n";
     return file.write(text) == text.size() && file.commit();
-}
-
-QString line(const std::optional<QStringList> &lines, int index)
-{
-    return lines && lines->size() > index ? lines->at(index) : QString();
 }
 
 } // namespace
@@ -57,19 +64,18 @@ QString defaultReportPath(const QString &appFolder)
 
 std::optional<qint16> readCommPort(const QString &appFolder)
 {
-    const auto lines = readLines(appFolder);
+    const auto lines = readRawLines(appFolder);
     if (!lines || lines->isEmpty())
         return std::nullopt;
-    return commPortOfLine(lines->first());
+    return commPortOfLine(line(lines, 0));
 }
 
 bool repairSetupFile(const QString &appFolder)
 {
-    const auto lines = readLines(appFolder);
-    QString report = line(lines, 1);
+    QByteArray report = rawLine(readRawLines(appFolder), 1);
     if (report.isEmpty())
-        report = defaultReportPath(appFolder);
-    const bool written = writeLines(appFolder, kCommPortPrefix + QLatin1Char('1'), report);
+        report = defaultReportPath(appFolder).toUtf8();
+    const bool written = writeLines(appFolder, (kCommPortPrefix + QLatin1Char('1')).toUtf8(), report);
     // The folder may already be there; that is as good as making it.
     QDir(appFolder).mkpath(QStringLiteral("Saved"));
     return written;
@@ -77,7 +83,7 @@ bool repairSetupFile(const QString &appFolder)
 
 std::optional<QString> readReportPath(const QString &appFolder)
 {
-    const auto lines = readLines(appFolder);
+    const auto lines = readRawLines(appFolder);
     if (!lines)
         return std::nullopt;
     return line(lines, 1);
@@ -85,12 +91,12 @@ std::optional<QString> readReportPath(const QString &appFolder)
 
 bool rewriteCommPort(const QString &appFolder, int port)
 {
-    return writeLines(appFolder, kCommPortPrefix + QString::number(port), line(readLines(appFolder), 1));
+    return writeLines(appFolder, (kCommPortPrefix + QString::number(port)).toUtf8(), rawLine(readRawLines(appFolder), 1));
 }
 
 bool rewriteReportPath(const QString &appFolder, const QString &reportPath)
 {
-    return writeLines(appFolder, line(readLines(appFolder), 0), reportPath);
+    return writeLines(appFolder, rawLine(readRawLines(appFolder), 0), reportPath.toUtf8());
 }
 
 } // namespace app

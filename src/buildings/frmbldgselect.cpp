@@ -101,7 +101,10 @@ void frmBldgSelect::load()
             const QSignalBlocker quiet(ui->lstLocation);
             ui->lstLocation->clear();
             ui->lstLocation->addItems(names);
-            ui->lstLocation->setCurrentRow(-1);
+            // No row current, set as the view's own choice: otherwise the focus
+            // the shown screen gives the list makes its first row current, and
+            // that would pass for a click before Timer1 reselects the building.
+            ui->lstLocation->setCurrentIndex(QModelIndex());
         }
         s.RecordCount = qint16(names.size());
 
@@ -135,8 +138,14 @@ void frmBldgSelect::Timer1_Timer()
     if (wanted.isEmpty())
         return;
     const QList<QListWidgetItem *> found = ui->lstLocation->findItems(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (!found.isEmpty())
+    if (found.isEmpty())
+        return;
+    {
+        // The focus may already have made another row current: this one is shown whatever was.
+        const QSignalBlocker quiet(ui->lstLocation);
         ui->lstLocation->setCurrentItem(found.first());
+    }
+    lstLocation_Click();
 }
 
 void frmBldgSelect::lstLocation_Click()

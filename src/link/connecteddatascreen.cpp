@@ -1,6 +1,7 @@
 #include "link/connecteddatascreen.h"
 #include "app/sessionstate.h"
 #include "link/frmconnect.h"
+#include "ui/messages.h"
 #include "ui/seam.h"
 
 #include <QAction>
@@ -42,14 +43,32 @@ void ConnectedDataScreen::setConnectedLook(bool connected)
     findChild<QWidget *>(QStringLiteral("optTarvix"))->setVisible(connected);
 }
 
+namespace {
+bool lineUp()
+{
+    const ControllerLink *line = frmConnect::connectedLine();
+    return app::session().Connected && line && line->IsOpen();
+}
+} // namespace
+
 void ConnectedDataScreen::loadConnectionState()
 {
     app::session().CurrentScreen = m_screenName;
     findChild<QRadioButton *>(QStringLiteral("optDatabase"))->setChecked(true);
-    setConnectedLook(app::session().Connected);
+    setConnectedLook(lineUp());
 }
 
-void ConnectedDataScreen::showConnected() { setConnectedLook(true); }
+void ConnectedDataScreen::showConnected() { setConnectedLook(lineUp()); }
+
+void ConnectedDataScreen::lineFailed()
+{
+    ui::notice(ui::kNotResponding);
+    if (ControllerLink *line = frmConnect::connectedLine())
+        line->Close();
+    setConnectedLook(false);
+}
+
+void ConnectedDataScreen::closeRequested() { cmdExit_Click(); }
 
 void ConnectedDataScreen::cmdConnect_Click()
 {

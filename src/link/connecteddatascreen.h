@@ -25,7 +25,9 @@ public:
     ConnectedDataScreen(app::ScreenId id, QString screenName, QWidget *parent = nullptr,
                         QString connectName = QString());
 
-    // Connected: Connect hidden, "Connected" shown, Write enabled, "Tarvix Memory" offered.
+    // Connected: Connect hidden, "Connected" shown, Write enabled, "Tarvix Memory"
+    // offered; but only while the line is really open, so a screen whose port
+    // was closed by a failure offers Connect again.
     void showConnected() override;
 
     QTimer *tmrDelay;
@@ -48,6 +50,11 @@ protected:
     // the controls as Connected says.
     void loadConnectionState();
     const QString &screenName() const { return m_screenName; }
+    // The line failed under a transfer: "The Tarvix is not responding", the
+    // port closed, and the screen showing it.
+    void lineFailed();
+    // The window's close button is Exit.
+    void closeRequested() override;
 
 private:
     void setConnectedLook(bool connected);

@@ -47,7 +47,11 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
     }
     line.FlushInput();
     line.SendCommand(QStringLiteral("HI"));
-    s.LastReply = line.ReadReply(3, kHandshakeTimeout);
+    // A controller may put other characters before its "OK" CR: whatever
+    // comes within the time-out is taken, and the wait ends at the "OK" CR.
+    s.LastReply = line.ReadReply(kHandshakeReplyLimit, kHandshakeTimeout, [](const QByteArray &arrived) {
+        return handshakeAccepted(QString::fromLatin1(arrived));
+    });
     if (ui::seam().ending())
         return ConnectOutcome::Ending;
     if (!handshakeAccepted(s.LastReply))

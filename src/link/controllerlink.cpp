@@ -1,6 +1,7 @@
 #include "link/controllerlink.h"
 #include "link/serialtrace.h"
 #include "ui/seam.h"
+#include "ui/waitstate.h"
 
 #include <QCoreApplication>
 
@@ -17,6 +18,9 @@ namespace comm {
 namespace {
 
 // Swallows user input to everything but the allowed object while a read waits.
+// Input from the window system reaches the top-level window before the widget
+// under the pointer or with the focus, and the window hands it on; so windows
+// are let through and every widget is judged when its turn comes.
 class InputBlocker final : public QObject {
 public:
     explicit InputBlocker(QObject *allowed) : m_allowed(allowed)
@@ -39,6 +43,8 @@ protected:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
+            if (target->isWindowType())
+                return false;
             for (QObject *o = target; o; o = o->parent())
                 if (o == m_allowed)
                     return false;
@@ -183,6 +189,7 @@ QString ControllerLink::ReadReply(int count, milliseconds timeout,
         });
         connect(this, &ControllerLink::waitInterrupted, &loop, &QEventLoop::quit);
         connect(&ui::seam(), &ui::Seam::programEnding, &loop, &QEventLoop::quit);
+        const ui::WaitScope waiting;
         const InputBlocker blocker(m_interrupter);
         timer.start(scaled(timeout));
         loop.exec();
@@ -198,6 +205,7 @@ QString ControllerLink::ReadReply(int count, milliseconds timeout,
 void ControllerLink::FlushInput()
 {
     requireOpen();
+    const ui::WaitScope waiting;
     while (!ReadReply(1, kFlushQuietTime).isEmpty()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (ui::seam().ending())

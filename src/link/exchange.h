@@ -15,6 +15,8 @@ void endSession(ControllerLink &line);
 
 // The handshake passes when the reply's last three characters are "OK" CR.
 bool handshakeAccepted(const QString &reply);
+// The most a handshake reply is read for, characters before the "OK" CR included.
+inline constexpr int kHandshakeReplyLimit = 64;
 
 // A modem's final answer to a dial that failed (BUSY, NO CARRIER, ...), complete
 // with its line end: there is no point waiting out the dial time-out after it.

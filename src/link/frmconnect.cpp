@@ -7,6 +7,8 @@
 #include "ui/seam.h"
 #include "ui_frmConnect.h"
 
+#include <QHash>
+
 namespace comm {
 
 namespace {
@@ -107,6 +109,7 @@ void frmConnect::cmdConnect_Click()
     try {
         const ConnectOutcome outcome =
             connectController(m_line, app::session().CommPort, dial, [this](bool dialing) {
+                ui->lblStatus->setText(dialing ? QStringLiteral("Dialing\u2026") : QString());
                 ui->cmdAbort->setEnabled(dialing);
                 m_line.allowDuringWait(dialing ? ui->cmdAbort : nullptr);
             });
@@ -122,6 +125,7 @@ void frmConnect::cmdConnect_Click()
         enableButtons(true);
     } catch (const LinkError &) {
         m_line.allowDuringWait(nullptr);
+        ui->lblStatus->clear();
         ui->cmdAbort->setEnabled(false);
         ui::notice(ui::kNotResponding);
         m_line.Close();
@@ -135,10 +139,15 @@ void frmConnect::routeToCaller()
     if (caller == QLatin1String("TenantList")) {
         if (app::screens().show(app::ScreenId::TransmitTenants))
             app::screens().unload(app::ScreenId::TenantList);
-    } else if (caller == QLatin1String("Settings") || caller == QLatin1String("SpecialCodes")) {
-        const app::ScreenId id = caller == QLatin1String("Settings") ? app::ScreenId::Settings : app::ScreenId::SpecialCodes;
-        if (app::Screen *screen = app::screens().find(id))
-            screen->showConnected();
+    } else {
+        // The transmission screen connects again after its line failed.
+        static const QHash<QString, app::ScreenId> callers{{QStringLiteral("Settings"), app::ScreenId::Settings},
+                                                          {QStringLiteral("SpecialCodes"), app::ScreenId::SpecialCodes},
+                                                          {QStringLiteral("Tenants"), app::ScreenId::TransmitTenants}};
+        const auto named = callers.find(caller);
+        if (named != callers.end())
+            if (app::Screen *screen = app::screens().find(*named))
+                screen->showConnected();
     }
 }
 

@@ -66,7 +66,7 @@ void saveAs(const Report &report)
 {
     app::SessionState &s = app::session();
     const ui::FileChoice choice =
-        ui::seam().saveFile({QString(), kReportFilter, reportFolder(), report.proposedName});
+        ui::seam().saveFile({QString(), kReportFilter, reportFolder(), report.proposedName, kReportSuffix});
     if (choice.failed)
         return;
     if (choice.path.isEmpty()) {

@@ -9,6 +9,8 @@ class QPrinter;
 namespace reports {
 
 inline const QString kReportFilter = QStringLiteral("Text documents (*.txt)|*.txt|");
+// So a report saved under a name typed without an extension is listed by Open.
+inline const QString kReportSuffix = QStringLiteral("txt");
 
 QString reportFolder();
 

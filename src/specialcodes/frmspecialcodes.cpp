@@ -118,9 +118,7 @@ void frmSpecialCodes::optTarvix_Click()
         const ui::BusyCursor busy;
         codes = readCodes(comm::frmConnect::openLine());
     } catch (const comm::LinkError &) {
-        ui::notice(kNotResponding);
-        if (comm::ControllerLink *line = comm::frmConnect::connectedLine())
-            line->Close();
+        lineFailed();
         return;
     }
     if (ui::seam().ending())

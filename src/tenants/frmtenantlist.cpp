@@ -5,14 +5,13 @@
 #include "app/sessionstate.h"
 #include "link/frmconnect.h"
 #include "tenants/tenantstore.h"
+#include "ui/columnfont.h"
 #include "ui/fieldrulebinder.h"
 #include "ui/programtitle.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmTenantList.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -37,10 +36,8 @@ frmTenantList::frmTenantList(QWidget *parent)
     tmrDelay2->setInterval(kDisconnectMilliseconds);
     connect(tmrDelay2, &QTimer::timeout, this, &frmTenantList::tmrDelay2_Timer);
 
-    // The list's columns only line up in a fixed-pitch font; take the
-    // system's own when the named one is not available.
-    if (!QFontInfo(ui->lstTenantList->font()).fixedPitch())
-        ui->lstTenantList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The list's columns are lined up with blanks.
+    ui->lstTenantList->setFont(ui::columnFont(ui->lstTenantList->font()));
     alignHeadings();
 
     ui::bindFieldRule(ui->txtName, nameRule());

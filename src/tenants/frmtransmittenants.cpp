@@ -10,49 +10,53 @@
 #include "tenants/tenantreport.h"
 #include "tenants/tenanttransfer.h"
 #include "ui/busycursor.h"
+#include "ui/columnfont.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmTransmitTenants.h"
 
+#include <QPointer>
 
 namespace tenants {
 
 namespace {
 
-// The hourglass for as long as a transfer runs, and its progress window.
+// The hourglass for as long as a transfer runs, and its progress window,
+// whose Cancel is the only input the line's waits take meanwhile.
 class Transfer {
 public:
-    Transfer(app::ScreenId window, int total)
+    Transfer(app::ScreenId window, int total) : m_id(window), m_total(total)
     {
         m_window = app::screens().find<frmProgress>(window);
         if (!m_window)
             m_window = qobject_cast<frmProgress *>(app::screens().show(window));
-        m_id = window;
         if (m_window)
             m_window->setTotal(total);
+        if (comm::ControllerLink *line = comm::frmConnect::connectedLine())
+            line->allowDuringWait(m_window);
     }
     ~Transfer()
     {
+        if (comm::ControllerLink *line = comm::frmConnect::connectedLine())
+            line->allowDuringWait(nullptr);
         app::screens().unload(m_id);
     }
     void done(int count)
     {
+        m_done = count;
         if (m_window)
             m_window->setDone(count);
     }
+    bool cancelled() const { return m_window && m_window->cancelRequested(); }
+    QString cancelledMessage() const { return transferCancelledMessage(m_done, m_total); }
 
 private:
     ui::BusyCursor m_busy;
-    frmProgress *m_window = nullptr;
+    QPointer<frmProgress> m_window;
     app::ScreenId m_id;
+    int m_total = 0;
+    int m_done = 0;
 };
-
-void lineFailed()
-{
-    ui::notice(ui::kNotResponding);
-    if (comm::ControllerLink *line = comm::frmConnect::connectedLine())
-        line->Close();
-}
 
 } // namespace
 
@@ -62,6 +66,7 @@ frmTransmitTenants::frmTransmitTenants(QWidget *parent)
       ui(new Ui::frmTransmitTenants)
 {
     ui->setupUi(this);
+    ui->lstTenantList->setFont(ui::columnFont(ui->lstTenantList->font()));
     alignTenantHeadings(ui->lstTenantList, ui->layoutHeadings,
                         {ui->lblID, ui->lblName, ui->lblUnitNumber, ui->lblAccessCode, ui->lblPhoneNumber});
     wireConnectedControls();
@@ -115,13 +120,17 @@ void frmTransmitTenants::cmdWrite_Click()
     const int records = std::min<int>(app::session().RecordCount, lines.size());
     WriteOutcome outcome = WriteOutcome::Verified;
     bool failed = false;
+    QString cancelled;
     {
         Transfer transfer(app::ScreenId::Writing, records);
         try {
-            outcome = writeTenantRecords(comm::frmConnect::openLine(), lines, records, [&transfer](int done) { transfer.done(done); });
+            outcome = writeTenantRecords(
+                comm::frmConnect::openLine(), lines, records, [&transfer](int done) { transfer.done(done); },
+                [&transfer] { return transfer.cancelled(); });
         } catch (const comm::LinkError &) {
             failed = true;
         }
+        cancelled = transfer.cancelledMessage();
     }
     if (failed)
         lineFailed();
@@ -129,6 +138,8 @@ void frmTransmitTenants::cmdWrite_Click()
         ui::notice(ui::kTransferred);
     else if (outcome == WriteOutcome::NotVerified)
         ui::notice(ui::kNotVerified);
+    else if (outcome == WriteOutcome::Cancelled)
+        ui::notice(cancelled);
 }
 
 void frmTransmitTenants::optTarvix_Click()
@@ -140,22 +151,30 @@ void frmTransmitTenants::optTarvix_Click()
     QStringList lines;
     bool failed = false;
     bool ending = false;
+    QString cancelled;
     {
         Transfer transfer(app::ScreenId::Reading, records);
         try {
-            ending = !readTenantRecords(comm::frmConnect::openLine(), records, lines, [&](int done) {
-                ui->lstTenantList->addItem(lines.last());
-                transfer.done(done);
-            });
+            ending = !readTenantRecords(
+                comm::frmConnect::openLine(), records, lines,
+                [&](int done) {
+                    ui->lstTenantList->addItem(lines.last());
+                    transfer.done(done);
+                },
+                [&transfer] { return transfer.cancelled(); });
         } catch (const comm::LinkError &) {
             failed = true;
         }
+        if (transfer.cancelled() && lines.size() < records)
+            cancelled = transfer.cancelledMessage();
     }
     if (ending)
         return;
     s.CurrentId = QString::number(lines.size() + 1);
     if (failed)
         lineFailed();
+    else if (!cancelled.isEmpty())
+        ui::notice(cancelled);
 }
 
 void frmTransmitTenants::cmdSettings_Click()

@@ -9,7 +9,7 @@
 namespace tenants {
 
 WriteOutcome writeTenantRecords(comm::ControllerLink &line, const QStringList &listLines, int records,
-                                const TransferProgress &progress)
+                                const TransferProgress &progress, const TransferCancelled &cancelled)
 {
     records = std::min<int>(records, listLines.size());
     for (int record = 0; record < records; ++record) {
@@ -20,6 +20,8 @@ WriteOutcome writeTenantRecords(comm::ControllerLink &line, const QStringList &l
             return WriteOutcome::NotVerified;
         if (progress)
             progress(record + 1);
+        if (cancelled && cancelled() && record + 1 < records)
+            return WriteOutcome::Cancelled;
     }
     return WriteOutcome::Verified;
 }
@@ -30,7 +32,8 @@ int recordsToRead(qint16 unitCount)
     return unitCount > 0 ? std::min<int>(unitCount, kMaxTenants) : kMaxTenants;
 }
 
-bool readTenantRecords(comm::ControllerLink &line, int records, QStringList &lines, const TransferProgress &progress)
+bool readTenantRecords(comm::ControllerLink &line, int records, QStringList &lines, const TransferProgress &progress,
+                       const TransferCancelled &cancelled)
 {
     for (int record = 0; record < records; ++record) {
         const QString reply = comm::exchange(line, tenantReadRequest(record), tenantReplyLength(record));
@@ -39,8 +42,15 @@ bool readTenantRecords(comm::ControllerLink &line, int records, QStringList &lin
         lines << lineOfTenantReply(QString::number(record + 1), record, reply);
         if (progress)
             progress(record + 1);
+        if (cancelled && cancelled())
+            break;
     }
     return true;
+}
+
+QString transferCancelledMessage(int done, int total)
+{
+    return QStringLiteral("The transfer was cancelled after record %1 of %2.").arg(done).arg(total);
 }
 
 } // namespace tenants

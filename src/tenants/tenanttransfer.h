@@ -13,26 +13,32 @@ namespace tenants {
 
 // Records done so far, after each one; for a progress display.
 using TransferProgress = std::function<void(int done)>;
+// Asked after each record: true stops the transfer there (the user's Cancel).
+using TransferCancelled = std::function<bool()>;
 
 enum class WriteOutcome {
     Verified,    // every record answered "OK" CR
     NotVerified, // a record was not acknowledged: the write stopped there
+    Cancelled,   // stopped by the user after the last record reported done
     Ending,      // the program is ending: the caller returns at once
 };
 
 // Writes the first `records` list lines as records 0, 1, ... Throws
 // comm::LinkError when the line fails.
 WriteOutcome writeTenantRecords(comm::ControllerLink &line, const QStringList &listLines, int records,
-                                const TransferProgress &progress = {});
+                                const TransferProgress &progress = {}, const TransferCancelled &cancelled = {});
 
 // How many records a read asks for: the building's number of tenants, at most
 // 250; a number that is not positive reads them all.
 int recordsToRead(qint16 unitCount);
 
 // Reads records 0 .. records-1 and appends their list lines to `lines`
-// (locations from 1), so a failure part-way leaves what was read. False when
-// the program is ending. Throws comm::LinkError when the line fails.
+// (locations from 1), so a failure or a cancel part-way leaves what was read.
+// False when the program is ending. Throws comm::LinkError when the line fails.
 bool readTenantRecords(comm::ControllerLink &line, int records, QStringList &lines,
-                       const TransferProgress &progress = {});
+                       const TransferProgress &progress = {}, const TransferCancelled &cancelled = {});
+
+// What a transfer cancelled by the user reports.
+QString transferCancelledMessage(int done, int total);
 
 } // namespace tenants

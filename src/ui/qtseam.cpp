@@ -68,9 +68,13 @@ FileChoice QtSeam::saveFile(const FileDialogRequest &r)
     QString folder = r.folder;
     if (!r.proposedName.isEmpty())
         folder = QDir(folder).filePath(r.proposedName);
-    return {QFileDialog::getSaveFileName(QApplication::activeWindow(), r.title, folder,
-                                         qtFilter(r.filter)),
-            false};
+    QFileDialog dialog(QApplication::activeWindow(), r.title, folder, qtFilter(r.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(r.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return {dialog.selectedFiles().first(), false};
 }
 
 bool QtSeam::choosePrinter(QPrinter &printer)

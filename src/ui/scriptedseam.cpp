@@ -1,5 +1,7 @@
 #include "ui/scriptedseam.h"
 
+#include <QFileInfo>
+
 namespace ui {
 
 ScriptedSeam::ScriptedSeam() { setSeam(this); }
@@ -31,7 +33,12 @@ FileChoice ScriptedSeam::openFile(const FileDialogRequest &r)
 FileChoice ScriptedSeam::saveFile(const FileDialogRequest &r)
 {
     fileRequests << r;
-    return fileChoices.isEmpty() ? FileChoice{} : fileChoices.dequeue();
+    FileChoice choice = fileChoices.isEmpty() ? FileChoice{} : fileChoices.dequeue();
+    // As a save dialog does: a name typed without an extension gets the default one.
+    const QFileInfo chosen(choice.path);
+    if (!choice.path.isEmpty() && !r.defaultSuffix.isEmpty() && chosen.suffix().isEmpty() && !chosen.isDir())
+        choice.path += QLatin1Char('.') + r.defaultSuffix;
+    return choice;
 }
 
 bool ScriptedSeam::choosePrinter(QPrinter &printer)

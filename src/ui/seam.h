@@ -26,6 +26,8 @@ struct FileDialogRequest {
     QString filter;
     QString folder;
     QString proposedName;
+    // A name typed without an extension gets this one (save dialogs).
+    QString defaultSuffix = {};
 };
 
 // An empty path means the user chose nothing; failed means the dialog itself broke.

@@ -30,9 +30,13 @@ void frmOpenFile::load()
     if (path.isEmpty())
         return;
     QFile file(path);
-    // A report chosen by name that is not there yet opens, and is made, empty.
-    if (!file.open(QIODevice::ReadWrite))
+    // Read only: a report the user may read but not write still shows. One
+    // chosen by name that is not there yet opens, and is made, empty.
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            QFile(path).open(QIODevice::WriteOnly);
         return;
+    }
     ui->txtFileDisplay->setPlainText(QString::fromUtf8(file.readAll()));
     // Compared with what the box shows, so line ends alone never count as a change.
     m_loadedText = ui->txtFileDisplay->toPlainText();
@@ -59,7 +63,7 @@ void frmOpenFile::mnuFilePrint_Click()
         return;
     // The file as stored is printed, not the edits in the box.
     QFile file(app::session().ViewFileName);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadOnly))
         return;
     reports::printLines(printer, storedFilePrintLines(file.readAll()));
 }

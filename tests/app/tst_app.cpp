@@ -39,6 +39,13 @@ void registerStartScreens()
     app::screens().registerScreen(app::ScreenId::BldgSelect, [] { return new buildings::frmBldgSelect; });
 }
 
+// A plain screen of a given size, for where screens are placed.
+class SizedScreen final : public app::Screen {
+public:
+    SizedScreen(app::ScreenId id, QSize size) : app::Screen(id) { resize(size); }
+    void load() override {}
+};
+
 } // namespace
 
 class AppTest : public QObject {
@@ -56,7 +63,9 @@ private Q_SLOTS:
         QTest::newRow("blanks skipped anywhere") << " 1 2" << 12.0;
         QTest::newRow("sign") << "-3" << -3.0;
         QTest::newRow("decimals") << "2.5x" << 2.5;
-        QTest::newRow("exponent") << "1e3" << 1000.0;
+        QTest::newRow("no exponent") << "1e1" << 1.0;
+        QTest::newRow("no exponent after decimals") << "2.5E3" << 2.5;
+        QTest::newRow("no exponent written with d") << "3d2" << 3.0;
         QTest::newRow("dangling exponent") << "7e" << 7.0;
         QTest::newRow("lone point") << "." << 0.0;
         QTest::newRow("non-Latin digits are not digits") << QString::fromUtf8("\u0663") << 0.0;
@@ -76,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(app::toInt16(32767), std::optional<qint16>(32767));
         QCOMPARE(app::toInt16(32768), std::nullopt);
         QCOMPARE(app::toInt16(-32769), std::nullopt);
-        QCOMPARE(app::toInt16(app::valueOf("1e999")), std::nullopt);
+        QCOMPARE(app::toInt16(app::valueOf(QString(400, QLatin1Char('9')))), std::nullopt);
         QCOMPARE(app::asNumber(" 1 "), std::optional<double>(1));
         QCOMPARE(app::asNumber("1x"), std::nullopt);
         QCOMPARE(app::asNumber(""), std::nullopt);
@@ -141,6 +150,16 @@ private Q_SLOTS:
         QCOMPARE(app::readReportPath(fx.folder()), std::optional<QString>(""));
         QVERIFY(app::rewriteCommPort(fx.folder(), 5));
         QCOMPARE(readAll(setup), QByteArray("CommPort=5\r\n\r\n"));
+
+        // A line in another encoding (a Windows code page's e acute) is kept byte for byte.
+        writeFile(setup, "CommPort=2\r\nC:\\Donn\xE9" "es\\rapport.txt\r\n");
+        QVERIFY(app::rewriteCommPort(fx.folder(), 7));
+        QCOMPARE(readAll(setup), QByteArray("CommPort=7\r\nC:\\Donn\xE9" "es\\rapport.txt\r\n"));
+        QVERIFY(app::repairSetupFile(fx.folder()));
+        QCOMPARE(readAll(setup), QByteArray("CommPort=1\r\nC:\\Donn\xE9" "es\\rapport.txt\r\n"));
+        writeFile(setup, "Comm\xFFPort=2\r\n/x.txt\r\n");
+        QVERIFY(app::rewriteReportPath(fx.folder(), "/y.txt"));
+        QCOMPARE(readAll(setup), QByteArray("Comm\xFFPort=2\r\n/y.txt\r\n"));
         QCOMPARE(QDir(fx.folder()).entryList(QDir::Files), (QStringList{"setup.txt"})); // no temporary left
     }
 
@@ -201,12 +220,41 @@ private Q_SLOTS:
         QVERIFY(fx.seam.ended);
     }
 
+    // Each screen opens centred where the one before it was, the next one
+    // even after that one has gone.
+    void screensOpenWhereTheUserWasLooking()
+    {
+        AppFixture fx;
+        app::screens().registerScreen(app::ScreenId::BldgSelect,
+                                      [] { return new SizedScreen(app::ScreenId::BldgSelect, {600, 400}); });
+        app::screens().registerScreen(app::ScreenId::TenantList,
+                                      [] { return new SizedScreen(app::ScreenId::TenantList, {300, 200}); });
+        app::screens().registerScreen(app::ScreenId::Settings,
+                                      [] { return new SizedScreen(app::ScreenId::Settings, {200, 100}); });
+        app::Screen *first = app::screens().show(app::ScreenId::BldgSelect);
+        first->move(150, 120);
+        const QPoint centre = first->geometry().center();
+        app::Screen *second = app::screens().show(app::ScreenId::TenantList);
+        QCOMPARE(second->geometry().center(), centre);
+        app::screens().unload(app::ScreenId::TenantList);
+        app::screens().unload(app::ScreenId::BldgSelect);
+        app::Screen *third = app::screens().show(app::ScreenId::Settings);
+        QCOMPARE(third->geometry().center(), centre);
+    }
+
+    void chosenDatabaseIsUsedWhenTheDefaultIsNotOne_data()
+    {
+        QTest::addColumn<QByteArray>("defaultFile");
+        QTest::newRow("not a database") << QByteArray(4096, '\x01');
+        QTest::newRow("empty file") << QByteArray();
+    }
     void chosenDatabaseIsUsedWhenTheDefaultIsNotOne()
     {
+        QFETCH(QByteArray, defaultFile);
         AppFixture fx;
         registerStartScreens();
         writeFile(fx.path("setup.txt"), "CommPort=2\r\n/r/report.txt\r\n");
-        writeFile(fx.path("TarvixRemote.mdb"), QByteArray(4096, '\x01')); // not a database
+        writeFile(fx.path("TarvixRemote.mdb"), defaultFile);
         const QString chosen = fx.path("chosen.mdb");
         db::createBuildingDatabase(chosen);
         fx.seam.fileChoices.enqueue({chosen, false});

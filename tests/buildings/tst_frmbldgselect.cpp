@@ -6,6 +6,7 @@
 #include "support/appfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -287,6 +288,44 @@ private Q_SLOTS:
         addThroughScreen("Birch");
         // Three rows before the add, but ID 3 is taken: the new one gets 4.
         QCOMPARE(tableRows(app::session().DatabasePath, db::kMainTable)[2].mid(0, 2), (QStringList{"4", "Birch"}));
+    }
+
+    // Shown, the screen gives its list the focus, as a window manager does; the
+    // building applied or left is still the one selected half a second later.
+    void focusOnShowDoesNotChangeTheReselectedBuilding_data()
+    {
+        QTest::addColumn<bool>("afterApply");
+        QTest::newRow("after Modify and Apply") << true;
+        QTest::newRow("coming back to the screen") << false;
+    }
+    void focusOnShowDoesNotChangeTheReselectedBuilding()
+    {
+        QFETCH(bool, afterApply);
+        fx->addBuilding("Alder");
+        fx->addBuilding("Oak Court");
+        fx->addBuilding("Zeta");
+        if (afterApply) {
+            showScreen();
+            QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                              list()->visualItemRect(list()->findItems("Zeta", Qt::MatchExactly).first()).center());
+            QCOMPARE(box("txtName")->text(), QStringLiteral("Zeta"));
+            click("cmdModify");
+            box("txtAddress")->clear();
+            box("txtAddress")->insert("9 New Rd");
+            click("cmdApply");
+        } else {
+            app::session().LastBuildingName = "Zeta"; // as Next leaves it for Back
+            showScreen();
+        }
+        QApplication::setActiveWindow(screen());
+        list()->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(list()->hasFocus());
+        QCOMPARE(app::session().LastBuildingName, QStringLiteral("Zeta"));
+        QVERIFY(screen()->Timer1->isActive());
+        QTRY_VERIFY(!screen()->Timer1->isActive());
+        QCOMPARE(list()->currentItem() ? list()->currentItem()->text() : QString(), QStringLiteral("Zeta"));
+        QCOMPARE(box("txtName")->text(), QStringLiteral("Zeta"));
+        QCOMPARE(app::session().LastBuildingName, QStringLiteral("Zeta"));
     }
 
     void nextHandsTheBuildingOn()

@@ -80,8 +80,9 @@ Effect effectOf(Op op, Fault fault)
     switch (fault) {
     case Fault::None:
     case Fault::SlowWithin: return Effect::Answered;
-    case Fault::WrongReply: return isWrite(op) ? Effect::Garbled : Effect::Answered; // reads are answered truly
-    case Fault::Noise: return Effect::Garbled;
+    case Fault::WrongReply: return Effect::Garbled;
+    // Characters before the handshake's "OK" CR do not stop it connecting.
+    case Fault::Noise: return connects(op) ? Effect::Answered : Effect::Garbled;
     case Fault::Silent:
     case Fault::PastTimeout:
     case Fault::FailLast: return Effect::Unanswered;
@@ -171,7 +172,10 @@ private:
         case Fault::Silent: options.silent = true; break;
         case Fault::SlowWithin: options.replyDelayMs = timeoutMs / 4; break;
         case Fault::PastTimeout: options.replyDelayMs = timeoutMs * 3 / 2; break;
-        case Fault::WrongReply: options.wrongReply = QByteArray("ER\r"); break;
+        case Fault::WrongReply:
+            options.wrongReply = QByteArray("ER\r");
+            options.wrongReplyAll = true;
+            break;
         case Fault::Noise: options.noise = true; break;
         case Fault::FailLast: options.failAfter = last; break;
         case Fault::HangupMidway: options.hangupAfter = last; break;

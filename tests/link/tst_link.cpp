@@ -12,12 +12,15 @@
 #include "support/appfixture.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -42,6 +45,24 @@ public:
 };
 
 constexpr int kRefused = std::numeric_limits<int>::min();
+
+// Runs `then` from the event loop once `widget` has become enabled: the dial
+// wait is under way once Abort is.
+class WhenEnabled final : public QObject {
+public:
+    WhenEnabled(QWidget *widget, std::function<void()> then) : m_then(std::move(then)) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget *>(watched)->isEnabled() && m_then)
+            QTimer::singleShot(0, this, std::exchange(m_then, {}));
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 QByteArray readAll(const QString &path)
 {
@@ -162,18 +183,35 @@ private Q_SLOTS:
         QVERIFY(!connectScreen());
     }
 
+    void charactersBeforeTheAcknowledgementStillConnect()
+    {
+        startSimulator({.noise = true});
+        app::session().CurrentScreen = "Settings";
+        app::screens().show(app::ScreenId::Connect);
+        pressConnect();
+        QVERIFY(app::session().Connected);
+        QCOMPARE(app::session().LastReply, QString::fromLatin1(sim::kNoise + "OK\r"));
+        QVERIFY(fx->seam.messages.isEmpty());
+    }
+
     void refusedHandshakes_data()
     {
         QTest::addColumn<bool>("silent");
-        QTest::addColumn<bool>("noise");
-        QTest::newRow("silent controller") << true << false;
-        QTest::newRow("noise before the acknowledgement") << false << true;
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("silent controller") << true << QByteArray();
+        QTest::newRow("OK without its carriage return") << false << QByteArray("OK");
+        QTest::newRow("lower case") << false << QByteArray("ok\r");
     }
     void refusedHandshakes()
     {
         QFETCH(bool, silent);
-        QFETCH(bool, noise);
-        startSimulator({.silent = silent, .noise = noise});
+        QFETCH(QByteArray, reply);
+        sim::Options options{.silent = silent};
+        if (!reply.isEmpty()) {
+            options.wrongReply = reply;
+            options.wrongReplyAll = true;
+        }
+        startSimulator(options);
         app::session().CurrentScreen = "Settings";
         app::screens().show(app::ScreenId::Connect);
         pressConnect();
@@ -258,6 +296,76 @@ private Q_SLOTS:
         QVERIFY(!app::session().Connected);
         QVERIFY(app::screens().find(app::ScreenId::NotFound));
         QCOMPARE(simulator->modem().mode(), sim::HayesModem::Mode::Command);
+    }
+
+    // The Abort a person clicks reaches the window first, then the button.
+    void aRealClickOnAbortEndsTheDial()
+    {
+        startSimulator({.modem = true, .dialDelayMs = 60000});
+        app::screens().show(app::ScreenId::Connect);
+        control<QRadioButton>("optModem")->click();
+        QTest::keyClicks(control<QLineEdit>("txtNumber"), "555");
+        QString statusWhileDialing;
+        QSignalSpy aborted(control("cmdAbort"), &QPushButton::clicked);
+        const WhenEnabled dialing(control("cmdAbort"), [&] {
+            statusWhileDialing = control<QLabel>("lblStatus")->text();
+            QPushButton *abort = control("cmdAbort");
+            QTest::mouseClick(connectScreen()->windowHandle(), Qt::LeftButton, {},
+                              abort->mapTo(connectScreen(), abort->rect().center()));
+        });
+        QElapsedTimer clock;
+        clock.start();
+        pressConnect();
+        QCOMPARE(aborted.count(), 1);
+        QCOMPARE(statusWhileDialing, QString::fromUtf8("Dialing\u2026"));
+        QVERIFY(clock.elapsed() < comm::scaled(comm::kDialTimeout).count());
+        QVERIFY(!app::session().Connected);
+        QCOMPARE(simulator->modem().mode(), sim::HayesModem::Mode::Command);
+        QCOMPARE(control<QLabel>("lblStatus")->text(), QString());
+    }
+
+    // The window manager's close during any wait of the connection is refused:
+    // the wait ends as it would have, and the screen is still there after it.
+    void closingTheWindowDuringAWaitIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("waitingFor");
+        QTest::newRow("the handshake") << QByteArray("HI");
+        QTest::newRow("the dial") << QByteArray("ATDT");
+    }
+    void closingTheWindowDuringAWaitIsRefused()
+    {
+        QFETCH(QByteArray, waitingFor);
+        const bool modem = waitingFor == "ATDT";
+        startSimulator({.modem = modem, .dialDelayMs = 60000, .silent = true});
+        app::session().CurrentScreen = "Settings";
+        app::screens().show(app::ScreenId::Connect);
+        if (modem) {
+            control<QRadioButton>("optModem")->click();
+            QTest::keyClicks(control<QLineEdit>("txtNumber"), "555");
+        }
+        QPointer<comm::frmConnect> screen = connectScreen();
+        int refused = 0;
+        auto closeIt = [&] {
+            if (screen)
+                refused += !screen->close();
+        };
+        const WhenEnabled dialing(control("cmdAbort"), closeIt);
+        if (!modem)
+            connect(simulator.get(), &sim::Simulator::commandReceived, this, [&](const QByteArray &command) {
+                if (command.startsWith(waitingFor))
+                    closeIt();
+            });
+        pressConnect();
+        QCOMPARE(refused, 1);
+        QVERIFY(screen && screen == connectScreen());
+        QVERIFY(!app::session().Connected);
+        QVERIFY(app::screens().find(app::ScreenId::NotFound));
+        QVERIFY(control("cmdConnect")->isEnabled());
+
+        // Once nothing waits, the close button closes.
+        QVERIFY(screen->close());
+        settle();
+        QVERIFY(!connectScreen());
     }
 
     void notFoundRetriesFromTheCaller()

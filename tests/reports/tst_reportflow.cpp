@@ -96,6 +96,17 @@ private Q_SLOTS:
         QCOMPARE(fx->seam.lastText(), QStringLiteral("Your data has been saved"));
     }
 
+    void aNameTypedWithoutExtensionIsSavedAsText()
+    {
+        // Proposed as the building's name and data set; typed as it is, it is listed by Open.
+        fx->seam.fileChoices.enqueue({fx->path("Saved/Oak CourtDatabase"), false});
+        reports::saveAs(sample());
+        QCOMPARE(fx->seam.fileRequests[0].proposedName, QStringLiteral("Oak CourtDatabase"));
+        QCOMPARE(fx->seam.fileRequests[0].defaultSuffix, QStringLiteral("txt"));
+        QCOMPARE(readAll(fx->path("Saved/Oak CourtDatabase.txt")), kSampleBytes);
+        QVERIFY(!QFile::exists(fx->path("Saved/Oak CourtDatabase")));
+    }
+
     void saveAsWithoutANameKeepsTheReportPath()
     {
         const QByteArray before = readAll(setup());

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QButtonGroup>
 #include <QTest>
 
 using testsupport::AppFixture;
@@ -485,6 +486,13 @@ private Q_SLOTS:
         fx->seam.clear();
         click(control<QRadioButton>("optTarvix"));
         QVERIFY(fx->seam.messages.isEmpty());
+        // One choice of memory at a time, whatever else shares its window.
+        QVERIFY(control<QRadioButton>("optTarvix")->isChecked());
+        QVERIFY(!control<QRadioButton>("optDatabase")->isChecked());
+        for (const char *option : {"optTarvix", "optKeylessEnabled", "optRingThruEnabled", "opt911Enabled"}) {
+            const QButtonGroup *group = control<QRadioButton>(option)->group();
+            QVERIFY2(group && group->exclusive() && group->buttons().size() == 2, option);
+        }
         QCOMPARE(boxTexts(), QStringList(24, ""));
         QCOMPARE(switches(), QStringLiteral("DDD"));
         QCOMPARE(settingsRows(), before);

@@ -357,6 +357,13 @@ void TestSim::wrongReplyAnswersEveryWrite()
     // Handshake and reads are not writes.
     QCOMPARE(line.exchange("HI", 3), "OK\r");
     QCOMPARE(line.exchange("SR1", 49), cr(QByteArray("123").repeated(16)));
+
+    // With --wrong-reply-all they are answered wrongly too.
+    Line all;
+    QVERIFY(all.open({.wrongReply = QByteArray("ER\r"), .wrongReplyAll = true}));
+    QCOMPARE(all.exchange("HI", 3), "ER\r");
+    QCOMPARE(all.exchange("SR1", 3), "ER\r");
+    QCOMPARE(all.exchange("MR0+", 3), "ER\r");
 }
 
 void TestSim::failAfterLeavesOneCommandUnanswered()
@@ -607,6 +614,8 @@ void TestSim::arguments_data()
     QTest::newRow("unknown dial result") << QStringList{"--dial-result", "RING"} << false << QByteArray() << QByteArray();
     QTest::newRow("wrong reply with escapes") << QStringList{"--wrong-reply", R"(ok\r\x00)"} << true
                                               << QByteArray("CONNECT 9600") << QByteArray("ok\r\0", 4);
+    QTest::newRow("wrong reply everywhere without its text") << QStringList{"--wrong-reply-all"} << false
+                                                             << QByteArray() << QByteArray();
     QTest::newRow("negative count") << QStringList{"--fail-after", "-1"} << false << QByteArray() << QByteArray();
     QTest::newRow("baud of zero") << QStringList{"--baud", "0"} << false << QByteArray() << QByteArray();
     QTest::newRow("unknown flag") << QStringList{"--fast"} << false << QByteArray() << QByteArray();

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <memory>
@@ -293,7 +294,10 @@ void TenantListScreenTest::controlsCarryTheirCaptions()
     for (const auto &[name, text] : menus)
         QCOMPARE(control<QAction>(name)->text(), QString::fromUtf8(text));
     QCOMPARE(control<QWidget>("fraModify")->property("title").toString(), QStringLiteral("Modify"));
-    QVERIFY(QFontInfo(list()->font()).fixedPitch());
+    // The columns line up: a column starts at the same place whatever the letters before it.
+    const QFontMetricsF metrics(list()->font());
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("1    iiiiiiiiii  ll.  ")),
+             metrics.horizontalAdvance(QStringLiteral("2    WWWWWWWWWW  MM@  ")));
     QVERIFY(box("txtID")->isReadOnly());
     QCOMPARE(control<QLabel>("lblName2")->buddy(), box("txtName"));
     QVERIFY(!screen->tmrDelay2->isActive());

@@ -9,6 +9,8 @@
 #include "tenants/frmtransmittenants.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -141,6 +143,125 @@ private Q_SLOTS:
         click("cmdWrite");
         QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix did not verify that your transmission was successful"}));
         QCOMPARE(commandsStartingWith("MW").size(), 1);
+    }
+
+    // Cancel, Esc or the progress window's close button, pressed while record 2
+    // of 3 is in flight, stop the transfer once it is done; the user's input
+    // comes through the window, as a person's does.
+    void cancelStopsAfterTheRecordInFlight_data()
+    {
+        QTest::addColumn<bool>("reading");
+        QTest::addColumn<QString>("how");
+        for (bool reading : {false, true})
+            for (const char *how : {"Cancel", "Esc", "close"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 by %2").arg(reading ? "read" : "write", how)))
+                    << reading << QString::fromLatin1(how);
+    }
+    void cancelStopsAfterTheRecordInFlight()
+    {
+        QFETCH(bool, reading);
+        QFETCH(QString, how);
+        connectWith({});
+        const auto before = testsupport::tableRows(app::session().DatabasePath, "Oak Court");
+        const QByteArray second = reading ? "MR1+" : "MW1+";
+        connect(simulator.get(), &sim::Simulator::commandReceived, this, [&](const QByteArray &command) {
+            if (!command.startsWith(second))
+                return;
+            auto *progress = app::screens().find<tenants::frmProgress>(reading ? app::ScreenId::Reading
+                                                                                : app::ScreenId::Writing);
+            QVERIFY(progress);
+            QCOMPARE(progress->findChild<QLabel *>("lblCount")->text(), QStringLiteral("Record 1 of 3"));
+            if (how == "Cancel") {
+                auto *cancel = progress->findChild<QPushButton *>("cmdCancel");
+                QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {}, cancel->mapTo(progress, cancel->rect().center()));
+            } else if (how == "Esc") {
+                QTest::keyClick(progress->windowHandle(), Qt::Key_Escape);
+            } else {
+                QVERIFY(!progress->close()); // the close button is Cancel, not a way out
+            }
+        });
+        click(reading ? "optTarvix" : "cmdWrite");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The transfer was cancelled after record 2 of 3."}));
+        QCOMPARE(commandsStartingWith(reading ? "MR" : "MW").size(), 2);
+        if (reading)
+            QCOMPARE(list()->count(), 2);
+        QVERIFY(!app::screens().find(app::ScreenId::Writing) && !app::screens().find(app::ScreenId::Reading));
+        QCOMPARE(testsupport::tableRows(app::session().DatabasePath, "Oak Court"), before);
+        QVERIFY(app::session().Connected && comm::frmConnect::connectedLine()->IsOpen());
+        QVERIFY(screen()->findChild<QLabel *>("lblConnected")->isVisibleTo(screen()));
+
+        fx->seam.clear(); // the session goes on: the next transfer runs whole
+        disconnect(simulator.get(), nullptr, this, nullptr);
+        click(reading ? "optTarvix" : "cmdWrite");
+        QCOMPARE(fx->seam.texts(), reading ? QStringList{} : QStringList{"Your data was transferred successfully"});
+    }
+
+    // Closing the data screen while the line is waited on is refused: the
+    // transfer runs to its end and the screen is still there to say so.
+    void closingTheScreenDuringATransferIsRefused_data()
+    {
+        QTest::addColumn<bool>("reading");
+        QTest::newRow("write") << false;
+        QTest::newRow("read") << true;
+    }
+    void closingTheScreenDuringATransferIsRefused()
+    {
+        QFETCH(bool, reading);
+        connectWith({});
+        bool closed = true;
+        connect(simulator.get(), &sim::Simulator::commandReceived, this, [&](const QByteArray &command) {
+            if (command.startsWith(reading ? "MR1+" : "MW1+"))
+                closed = screen()->close();
+        });
+        QPointer<tenants::frmTransmitTenants> before = screen();
+        click(reading ? "optTarvix" : "cmdWrite");
+        settle();
+        QVERIFY(!closed);
+        QCOMPARE(screen(), before.data());
+        QCOMPARE(commandsStartingWith(reading ? "MR" : "MW").size(), 3);
+        QCOMPARE(fx->seam.texts(), reading ? QStringList{} : QStringList{"Your data was transferred successfully"});
+        QVERIFY(!simulator->commands().contains("BY"));
+    }
+
+    // After the line failed the screen shows the port's real state, and its
+    // Connect reaches the controller again.
+    void aFailedLineOffersConnectAgain()
+    {
+        connectWith({});
+        simulator.reset(); // the line goes away under the screen
+        click("cmdWrite");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix is not responding"}));
+        auto shown = [this](const char *name) { return screen()->findChild<QWidget *>(name)->isVisibleTo(screen()); };
+        QVERIFY(shown("cmdConnect"));
+        QVERIFY(!shown("lblConnected"));
+        QVERIFY(!screen()->findChild<QWidget *>("cmdWrite")->isEnabled());
+
+        fx->seam.clear();
+        simulator = std::make_unique<sim::Simulator>(sim::Options{});
+        const QString device = simulator->start();
+        QVERIFY(!device.isEmpty());
+        qputenv("TARVIX_COMM1", device.toUtf8());
+        click("cmdConnect");
+        QCOMPARE(app::session().CurrentScreen, QStringLiteral("Tenants"));
+        auto *connection = app::screens().find(app::ScreenId::Connect);
+        QVERIFY(connection && connection->isVisible());
+        connection->findChild<QPushButton *>("cmdConnect")->click();
+        settle();
+        QVERIFY(shown("lblConnected") && !shown("cmdConnect"));
+        click("cmdWrite");
+        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully"}));
+    }
+
+    // The window's close button, while connected, is Exit: "BY", then the port
+    // closed and nothing left behind.
+    void closingTheConnectedScreenEndsTheSession()
+    {
+        connectWith({});
+        QVERIFY(!screen()->close());
+        QTRY_COMPARE(simulator->commands().last(), QByteArray("BY"));
+        QTRY_VERIFY(!app::screens().find(app::ScreenId::Connect));
+        QVERIFY(!screen());
+        QVERIFY(!app::screens().anyLoaded());
     }
 
     void exitEndsTheSession()

@@ -1,6 +1,7 @@
 // The help viewer, the saved-report viewer and the about box on real files.
 #include "app/appfolder.h"
 #include "support/appfixture.h"
+#include "support/unprivileged.h"
 #include "viewers/frmabout.h"
 #include "viewers/frmhelpfile.h"
 #include "viewers/frmopenfile.h"
@@ -108,6 +109,33 @@ private Q_SLOTS:
         fx->seam.answers.enqueue(ui::Answer::Yes);
         trigger(app::ScreenId::OpenFile, "mnuFileClose");
         QCOMPARE(readAll(report), QByteArray("edited\r\nagain\r\n"));
+    }
+
+    // A report the user may read but not write shows and prints; only a save
+    // would need to write it.
+    void reportTheUserMayOnlyReadShowsAndPrints()
+    {
+        if (const std::optional<int> status = testsupport::rerunUnprivileged("reportTheUserMayOnlyReadShowsAndPrints")) {
+            QCOMPARE(*status, 0);
+            return;
+        }
+        const QString report = fx->path("Saved/oak.txt");
+        writeFile(report, "line one\r\nline two\r\n");
+        QVERIFY(QFile::setPermissions(report, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(!QFile(report).open(QIODevice::ReadWrite)); // really read-only for this user
+        app::session().ViewFileName = report;
+        app::screens().show(app::ScreenId::OpenFile);
+        QCOMPARE(display(app::ScreenId::OpenFile)->toPlainText(), QStringLiteral("line one\nline two\n"));
+
+        const QString pdf = fx->path("printed.pdf");
+        fx->seam.onPrinterDialog = [&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        trigger(app::ScreenId::OpenFile, "mnuFilePrint");
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(readAll(report), QByteArray("line one\r\nline two\r\n"));
     }
 
     void missingReportOpensEmptyAndIsMade()
