@@ -6,6 +6,7 @@
 #include "link/frmconnect.h"
 #include "tenants/tenantstore.h"
 #include "ui/fieldrulebinder.h"
+#include "ui/dialogkeys.h"
 #include "ui/programtitle.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
@@ -33,6 +34,7 @@ frmTenantList::frmTenantList(QWidget *parent)
     : app::Screen(app::ScreenId::TenantList, parent), tmrDelay2(new QTimer(this)), ui(new Ui::frmTenantList)
 {
     ui->setupUi(this);
+    ui::pressButtonsOnEnter(this);
     tmrDelay2->setObjectName(QStringLiteral("tmrDelay2"));
     tmrDelay2->setInterval(kDisconnectMilliseconds);
     connect(tmrDelay2, &QTimer::timeout, this, &frmTenantList::tmrDelay2_Timer);

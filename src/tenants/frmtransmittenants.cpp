@@ -10,6 +10,7 @@
 #include "tenants/tenantreport.h"
 #include "tenants/tenanttransfer.h"
 #include "ui/busycursor.h"
+#include "ui/dialogkeys.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmTransmitTenants.h"
@@ -62,6 +63,7 @@ frmTransmitTenants::frmTransmitTenants(QWidget *parent)
       ui(new Ui::frmTransmitTenants)
 {
     ui->setupUi(this);
+    ui::pressButtonsOnEnter(this);
     alignTenantHeadings(ui->lstTenantList, ui->layoutHeadings,
                         {ui->lblID, ui->lblName, ui->lblUnitNumber, ui->lblAccessCode, ui->lblPhoneNumber});
     wireConnectedControls();
