@@ -5,6 +5,7 @@
 #include "app/sessionstate.h"
 #include "link/frmconnect.h"
 #include "tenants/tenantstore.h"
+#include "ui/boxwidth.h"
 #include "ui/fieldrulebinder.h"
 #include "ui/dialogkeys.h"
 #include "ui/programtitle.h"
@@ -48,6 +49,10 @@ frmTenantList::frmTenantList(QWidget *parent)
     ui::bindFieldRule(ui->txtName, nameRule());
     ui::bindFieldRule(ui->txtUnitNumber, unitRule());
     ui::bindFieldRule(ui->txtAccessCode, accessCodeRule());
+    // Names and phone numbers may have the room a wider window gives.
+    ui->txtName->setMinimumWidth(ui::widthForRule(ui->txtName, nameRule()));
+    ui::fitWidthToRule(ui->txtUnitNumber, unitRule());
+    ui::fitWidthToRule(ui->txtAccessCode, accessCodeRule());
     QLineEdit *id = ui->txtID;
     for (ui::FieldRule &rule : phoneRules([id] { return id->text(); }))
         ui::bindFieldRule(ui->txtPhoneNumber, std::move(rule));

@@ -27,7 +27,7 @@ int widthShowing(const QLineEdit *box, const QStringList &values)
         .width();
 }
 
-void fitWidthToRule(QLineEdit *box, const FieldRule &rule, const QStringList &alsoShown)
+int widthForRule(const QLineEdit *box, const FieldRule &rule, const QStringList &alsoShown)
 {
     QStringList values = alsoShown;
     if (rule.maxLength > 0) {
@@ -43,7 +43,12 @@ void fitWidthToRule(QLineEdit *box, const FieldRule &rule, const QStringList &al
         if (!widest.isNull())
             values << QString(rule.maxLength, widest);
     }
-    box->setFixedWidth(widthShowing(box, values));
+    return widthShowing(box, values);
+}
+
+void fitWidthToRule(QLineEdit *box, const FieldRule &rule, const QStringList &alsoShown)
+{
+    box->setFixedWidth(widthForRule(box, rule, alsoShown));
 }
 
 } // namespace ui

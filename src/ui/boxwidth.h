@@ -13,8 +13,11 @@ namespace ui {
 // The width `box` needs to show each of `values` whole, frame and margins included.
 int widthShowing(const QLineEdit *box, const QStringList &values);
 
-// Fixes the width of `box` to show its longest value: the rule's maximum
-// length of its widest allowed character, and each of `alsoShown`.
+// The width `box` needs for its longest value: the rule's maximum length of
+// its widest allowed character, and each of `alsoShown`.
+int widthForRule(const QLineEdit *box, const FieldRule &rule, const QStringList &alsoShown = {});
+
+// Fixes the width of `box` to widthForRule.
 void fitWidthToRule(QLineEdit *box, const FieldRule &rule, const QStringList &alsoShown = {});
 
 } // namespace ui
