@@ -1,5 +1,7 @@
 #include "ui/boxwidth.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
