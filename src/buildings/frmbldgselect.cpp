@@ -5,6 +5,7 @@
 #include "db/buildingtables.h"
 #include "app/numericreading.h"
 #include "ui/fieldrulebinder.h"
+#include "ui/dialogkeys.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmBldgSelect.h"
@@ -23,6 +24,7 @@ frmBldgSelect::frmBldgSelect(QWidget *parent)
     : app::Screen(app::ScreenId::BldgSelect, parent), Timer1(new QTimer(this)), ui(new Ui::frmBldgSelect)
 {
     ui->setupUi(this);
+    ui::pressButtonsOnEnter(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kReselectMilliseconds);
     connect(Timer1, &QTimer::timeout, this, &frmBldgSelect::Timer1_Timer);

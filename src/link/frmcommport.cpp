@@ -4,6 +4,7 @@
 #include "app/sessionstate.h"
 #include "app/setupfile.h"
 #include "link/portnaming.h"
+#include "ui/dialogkeys.h"
 #include "ui/seam.h"
 #include "ui_frmCommPort.h"
 
@@ -19,6 +20,7 @@ frmCommPort::frmCommPort(QWidget *parent) : app::Screen(app::ScreenId::CommPort,
     connect(ui->mnuFileClose, &QAction::triggered, this, &frmCommPort::mnuFileClose_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmCommPort::mnuFileExit_Click);
     connect(ui->cmbPort, &QComboBox::editTextChanged, this, &frmCommPort::showDevice);
+    ui::makeDialog(this, ui->cmdRetry, [this] { ui->cmdCancel->click(); });
 }
 
 frmCommPort::~frmCommPort() { delete ui; }

@@ -2,6 +2,7 @@
 #include "app/sessionstate.h"
 #include "link/connection.h"
 #include "link/exchange.h"
+#include "ui/dialogkeys.h"
 #include "ui/fieldrulebinder.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
@@ -18,6 +19,11 @@ const QString kCarriageReturn = QStringLiteral("\r");
 frmConnect::frmConnect(QWidget *parent) : app::Screen(app::ScreenId::Connect, parent), ui(new Ui::frmConnect)
 {
     ui->setupUi(this);
+    // While a wait has Back disabled, Escape does nothing either.
+    ui::makeDialog(this, ui->cmdConnect, [this] {
+        if (ui->cmdBack->isEnabled())
+            ui->cmdBack->click();
+    });
     ui::bindFieldRule(ui->txtNumber,
                       ui::FieldRule::onlyKeys(ui::kDigits + QStringLiteral("-,"),
                                               QStringLiteral("Dialing number entries must be 0 - 9, - or ,")));

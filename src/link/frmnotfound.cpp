@@ -1,5 +1,6 @@
 #include "link/frmnotfound.h"
 #include "app/sessionstate.h"
+#include "ui/dialogkeys.h"
 #include "ui/seam.h"
 #include "ui_frmNotFound.h"
 
@@ -17,6 +18,7 @@ frmNotFound::frmNotFound(QWidget *parent) : app::Screen(app::ScreenId::NotFound,
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmNotFound::mnuFileExit_Click);
     connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmNotFound::mnuHelpHelp_Click);
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmNotFound::mnuHelpAbout_Click);
+    ui::makeDialog(this, ui->cmdRetry, [this] { ui->cmdCancel->click(); });
 }
 
 frmNotFound::~frmNotFound() { delete ui; }

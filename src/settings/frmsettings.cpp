@@ -7,7 +7,9 @@
 #include "settings/settingsstore.h"
 #include "settings/settingswire.h"
 #include "ui/fieldrulebinder.h"
+#include "ui/boxwidth.h"
 #include "ui/busycursor.h"
+#include "ui/dialogkeys.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmSettings.h"
@@ -38,8 +40,11 @@ frmSettings::frmSettings(QWidget *parent)
 {
     ui->setupUi(this);
     wireConnectedControls();
-    for (const QString &name : boxNames())
+    for (const QString &name : boxNames()) {
         ui::bindFieldRule(box(name), boxRule(name));
+        ui::fitWidthToRule(box(name), boxRule(name), name == kPbxNumberBox ? QStringList{kNoPbx} : QStringList{});
+    }
+    ui::pressButtonsOnEnter(this);
     connect(ui->cmdWrite, &QPushButton::clicked, this, &frmSettings::cmdWrite_Click);
     connect(ui->optTarvix, &QRadioButton::clicked, this, &frmSettings::optTarvix_Click);
     connect(ui->mnuFileOpen, &QAction::triggered, this, &frmSettings::mnuFileOpen_Click);

@@ -7,7 +7,9 @@
 #include "specialcodes/specialcodeslink.h"
 #include "specialcodes/specialcodesstore.h"
 #include "ui/fieldrulebinder.h"
+#include "ui/boxwidth.h"
 #include "ui/busycursor.h"
+#include "ui/dialogkeys.h"
 #include "ui/seam.h"
 #include "ui_frmSpecialCodes.h"
 
@@ -25,8 +27,11 @@ frmSpecialCodes::frmSpecialCodes(QWidget *parent)
 {
     ui->setupUi(this);
     wireConnectedControls();
-    for (int entry = 0; entry < kCodeCount; ++entry)
+    for (int entry = 0; entry < kCodeCount; ++entry) {
         ui::bindFieldRule(box(entry), fieldRule(entry));
+        ui::fitWidthToRule(box(entry), fieldRule(entry));
+    }
+    ui::pressButtonsOnEnter(this);
     connect(ui->cmdWrite, &QPushButton::clicked, this, &frmSpecialCodes::cmdWrite_Click);
     connect(ui->optTarvix, &QRadioButton::clicked, this, &frmSpecialCodes::optTarvix_Click);
     connect(ui->mnuFileOpen, &QAction::triggered, this, &frmSpecialCodes::mnuFileOpen_Click);

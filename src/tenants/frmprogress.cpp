@@ -1,4 +1,5 @@
 #include "tenants/frmprogress.h"
+#include "ui/dialogkeys.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@ frmProgress::frmProgress(app::ScreenId id, const QString &caption, const QString
     setCentralWidget(central);
     m_bar->setMinimumWidth(320);
     connect(m_cancel, &QPushButton::clicked, this, &frmProgress::cmdCancel_Click);
+    ui::pressButtonsOnEnter(this);
 }
 
 void frmProgress::keyPressEvent(QKeyEvent *event)

@@ -5,8 +5,10 @@
 #include "app/sessionstate.h"
 #include "link/frmconnect.h"
 #include "tenants/tenantstore.h"
-#include "ui/columnfont.h"
+#include "ui/boxwidth.h"
+#include "ui/fixedfont.h"
 #include "ui/fieldrulebinder.h"
+#include "ui/dialogkeys.h"
 #include "ui/programtitle.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
@@ -32,17 +34,22 @@ frmTenantList::frmTenantList(QWidget *parent)
     : app::Screen(app::ScreenId::TenantList, parent), tmrDelay2(new QTimer(this)), ui(new Ui::frmTenantList)
 {
     ui->setupUi(this);
+    ui::pressButtonsOnEnter(this);
     tmrDelay2->setObjectName(QStringLiteral("tmrDelay2"));
     tmrDelay2->setInterval(kDisconnectMilliseconds);
     connect(tmrDelay2, &QTimer::timeout, this, &frmTenantList::tmrDelay2_Timer);
 
     // The list's columns are lined up with blanks.
-    ui->lstTenantList->setFont(ui::columnFont(ui->lstTenantList->font()));
+    ui->lstTenantList->setFont(ui::equalAdvanceFont(ui->lstTenantList->font()));
     alignHeadings();
 
     ui::bindFieldRule(ui->txtName, nameRule());
     ui::bindFieldRule(ui->txtUnitNumber, unitRule());
     ui::bindFieldRule(ui->txtAccessCode, accessCodeRule());
+    // Names and phone numbers may have the room a wider window gives.
+    ui->txtName->setMinimumWidth(ui::widthForRule(ui->txtName, nameRule()));
+    ui::fitWidthToRule(ui->txtUnitNumber, unitRule());
+    ui::fitWidthToRule(ui->txtAccessCode, accessCodeRule());
     QLineEdit *id = ui->txtID;
     for (ui::FieldRule &rule : phoneRules([id] { return id->text(); }))
         ui::bindFieldRule(ui->txtPhoneNumber, std::move(rule));

@@ -10,7 +10,8 @@
 #include "tenants/tenantreport.h"
 #include "tenants/tenanttransfer.h"
 #include "ui/busycursor.h"
-#include "ui/columnfont.h"
+#include "ui/dialogkeys.h"
+#include "ui/fixedfont.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmTransmitTenants.h"
@@ -66,7 +67,8 @@ frmTransmitTenants::frmTransmitTenants(QWidget *parent)
       ui(new Ui::frmTransmitTenants)
 {
     ui->setupUi(this);
-    ui->lstTenantList->setFont(ui::columnFont(ui->lstTenantList->font()));
+    ui->lstTenantList->setFont(ui::equalAdvanceFont(ui->lstTenantList->font()));
+    ui::pressButtonsOnEnter(this);
     alignTenantHeadings(ui->lstTenantList, ui->layoutHeadings,
                         {ui->lblID, ui->lblName, ui->lblUnitNumber, ui->lblAccessCode, ui->lblPhoneNumber});
     wireConnectedControls();

@@ -21,9 +21,20 @@ void alignTenantHeadings(const QListWidget *list, QBoxLayout *row, const TenantH
         label->setFont(listFont);
         label->setFixedWidth(metrics.horizontalAdvance(QString(characters, QLatin1Char('0'))));
     }
-    h.unit->setWordWrap(true); // "Unit Number" is wider than its column
     h.phone->setFont(listFont);
-    h.phone->setIndent(metrics.horizontalAdvance(QLatin1Char(' ')));
+    // A margin, not an indent: a top-aligned label indents its top edge too.
+    h.phone->setContentsMargins(metrics.horizontalAdvance(QLatin1Char(' ')), 0, 0, 0);
+    // "Unit Number" is wider than its column and every column beside it is
+    // taken: it breaks after "Unit", and all headings keep to the first line
+    // so "Number" stands alone below it rather than beside "Entry Code".
+    h.unit->setWordWrap(true);
+    // Its width is fixed, so its height is known: the window's minimum size
+    // then counts both lines and the row never slides under the list.
+    h.unit->setMinimumHeight(h.unit->heightForWidth(h.unit->width()));
+    for (QLabel *label : {h.id, h.name, h.unit, h.code, h.phone}) {
+        label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+        row->setAlignment(label, Qt::AlignTop);
+    }
 }
 
 } // namespace tenants

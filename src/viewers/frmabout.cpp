@@ -1,5 +1,6 @@
 #include "viewers/frmabout.h"
 #include "app/appfolder.h"
+#include "ui/dialogkeys.h"
 #include "ui_frmAbout.h"
 
 namespace viewers {
@@ -8,6 +9,7 @@ frmAbout::frmAbout(QWidget *parent) : app::Screen(app::ScreenId::About, parent),
 {
     ui->setupUi(this);
     connect(ui->cmdOK, &QPushButton::clicked, this, [] { app::screens().unload(app::ScreenId::About); });
+    ui::makeDialog(this, ui->cmdOK, [this] { ui->cmdOK->click(); });
 }
 
 frmAbout::~frmAbout() { delete ui; }

@@ -1,5 +1,7 @@
 #include "viewers/frmhelpfile.h"
 #include "app/sessionstate.h"
+#include "ui/dialogkeys.h"
+#include "ui/fixedfont.h"
 #include "ui/seam.h"
 #include "ui_frmHelpFile.h"
 #include "viewers/helptopics.h"
@@ -13,6 +15,7 @@ frmHelpFile::frmHelpFile(QWidget *parent) : app::Screen(app::ScreenId::HelpFile,
     ui->setupUi(this);
     connect(ui->mnuFileClose, &QAction::triggered, this, &frmHelpFile::mnuFileClose_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmHelpFile::mnuFileExit_Click);
+    ui::makeDialog(this, nullptr, [this] { mnuFileClose_Click(); });
 }
 
 frmHelpFile::~frmHelpFile() { delete ui; }
@@ -24,8 +27,12 @@ void frmHelpFile::load()
     if (name.isEmpty())
         return;
     QFile file(helpFilePath(name));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-        ui->txtFileDisplay->setPlainText(QString::fromUtf8(file.readAll()));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QString text = QString::fromUtf8(file.readAll());
+    // The texts line up their columns with blanks.
+    ui->txtFileDisplay->setFont(ui::equalAdvanceFont(font(), text));
+    ui->txtFileDisplay->setPlainText(text);
 }
 
 void frmHelpFile::mnuFileClose_Click() { app::screens().unload(app::ScreenId::HelpFile); }

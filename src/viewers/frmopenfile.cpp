@@ -2,6 +2,7 @@
 #include "app/sessionstate.h"
 #include "reports/reportflow.h"
 #include "ui/seam.h"
+#include "ui/dialogkeys.h"
 #include "ui/programtitle.h"
 #include "ui_frmOpenFile.h"
 #include "viewers/helptopics.h"
@@ -15,6 +16,7 @@ namespace viewers {
 frmOpenFile::frmOpenFile(QWidget *parent) : app::Screen(app::ScreenId::OpenFile, parent), ui(new Ui::frmOpenFile)
 {
     ui->setupUi(this);
+    ui::pressButtonsOnEnter(this);
     connect(ui->mnuFilePrint, &QAction::triggered, this, &frmOpenFile::mnuFilePrint_Click);
     connect(ui->mnuFileClose, &QAction::triggered, this, &frmOpenFile::mnuFileClose_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmOpenFile::mnuFileExit_Click);
