@@ -2,6 +2,8 @@
 // functions the screens call. Messages go to standard error, data to standard
 // output; the exit status says how it went.
 #include "app/appfolder.h"
+#include "app/commandline.h"
+#include "app/firststart.h"
 #include "app/numericreading.h"
 #include "app/sessionstate.h"
 #include "app/setupfile.h"
@@ -47,6 +49,7 @@ enum Status { kDone = 0, kRefused = 1, kUsage = 2, kNoDatabase = 3, kNoControlle
 
 const QString kUsageText = QStringLiteral(
     "usage: tarvix-cli [--app-dir DIR] [--db FILE] [--port N] [--trace FILE] COMMAND ...\n"
+    "       tarvix-cli --help | --version\n"
     "  buildings\n"
     "  add-building NAME --address A --phone P --units N --manager M --mgr-phone P\n"
     "  delete-building NAME\n"
@@ -85,6 +88,7 @@ struct Arguments {
     QHash<QString, QString> options;
     QStringList words;
     bool help = false;
+    bool version = false;
 
     bool has(const QString &o) const { return options.contains(o); }
     QString value(const QString &o) const { return options.value(o); }
@@ -102,6 +106,8 @@ Arguments parseArguments(const QStringList &args)
             optionsEnded = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             parsed.help = true;
+        } else if (a == QLatin1String("--version")) {
+            parsed.version = true;
         } else if (kValued.contains(a)) {
             if (i + 1 >= args.size())
                 fail(kUsage, QStringLiteral("%1 needs a value").arg(a));
@@ -240,9 +246,11 @@ Tool::Tool(const Arguments &args, const QString &executableFolder) : m_args(args
         if (!ok || port < 1 || port > 32767)
             fail(kUsage, QStringLiteral("--port takes a comm port number from 1 to 32767"));
         m_port = qint16(port);
-    } else if (const std::optional<qint16> port = app::readCommPort(m_appFolder)) {
-        m_port = *port;
     }
+    // A folder's first use, by the program or by this tool, sets it up alike.
+    const qint16 configuredPort = app::startInAppFolder(m_appFolder);
+    if (!args.has("--port"))
+        m_port = configuredPort;
     app::session().CommPort = m_port;
     app::session().DatabasePath = m_databasePath;
     const QString tracePath = args.has("--trace") ? args.value("--trace") : qEnvironmentVariable("TARVIX_TRACE");
@@ -252,7 +260,7 @@ Tool::Tool(const Arguments &args, const QString &executableFolder) : m_args(args
 
 db::OpenedTable Tool::openTable(const QString &table)
 {
-    // The tool never makes a database: a mistyped folder must not pass for a new install.
+    // A database named with --db is never made: a mistyped name must not pass for a new one.
     if (!QFileInfo(m_databasePath).isFile())
         fail(kNoDatabase, kNoDatabaseText);
     try {
@@ -1006,7 +1014,11 @@ int main(int argc, char *argv[])
     try {
         const Arguments args = parseArguments(QCoreApplication::arguments());
         if (args.help) {
-            writeOut(kUsageText.toUtf8());
+            writeOut((kUsageText + QLatin1Char('\n') + app::environmentHelp()).toUtf8());
+            return kDone;
+        }
+        if (args.version) {
+            writeOut(app::versionLine(QStringLiteral("tarvix-cli")).toUtf8());
             return kDone;
         }
         Tool tool(args, QCoreApplication::applicationDirPath());
