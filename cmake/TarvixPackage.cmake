@@ -31,8 +31,8 @@ foreach(page tarvix tarvix-cli tarvix-sim)
   configure_file(resources/man/${page}.1 ${CMAKE_BINARY_DIR}/package/${page}.1 @ONLY)
   list(APPEND compressed ${CMAKE_BINARY_DIR}/package/${page}.1)
 endforeach()
-configure_file(resources/package/changelog.in ${CMAKE_BINARY_DIR}/package/changelog.Debian @ONLY)
-list(APPEND compressed ${CMAKE_BINARY_DIR}/package/changelog.Debian)
+configure_file(resources/package/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
+list(APPEND compressed ${CMAKE_BINARY_DIR}/package/changelog)
 set(gzipped)
 foreach(file ${compressed})
   add_custom_command(OUTPUT ${file}.gz
@@ -44,7 +44,7 @@ add_custom_target(tarvix_package_files ALL DEPENDS ${gzipped})
 foreach(page tarvix tarvix-cli tarvix-sim)
   install(FILES ${CMAKE_BINARY_DIR}/package/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-install(FILES ${CMAKE_BINARY_DIR}/package/changelog.Debian.gz resources/package/copyright
+install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz resources/package/copyright
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvix)
 
 set(CPACK_GENERATOR DEB)
