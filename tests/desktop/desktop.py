@@ -75,6 +75,7 @@ class Desktop:
         self.folder = tempfile.mkdtemp(prefix=f"tarvix-desktop-{name}-")
         self.app_dir = os.path.join(self.folder, "app")
         self.state_file = os.path.join(self.folder, "controller.json")
+        self.wire_file = os.path.join(self.folder, "wire.log")
         self._groups = []  # process groups to end, last started first
         self.program = None
         self.sim = None
@@ -161,7 +162,8 @@ class Desktop:
                 with open(os.path.join(self.folder, log), errors="replace") as f:
                     lines = f.readlines()[-30:]
                 if lines:
-                    print(f"--- {log}", *lines, sep="", end="", file=sys.stderr)
+                    print(f"--- {log}", file=sys.stderr)
+                    print(*lines, sep="", end="", file=sys.stderr)
 
     def _x(self, args):
         return subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout
@@ -192,8 +194,8 @@ class Desktop:
 
     def start_sim(self, *flags):
         """The simulated controller; comm port 1 leads to it."""
-        self.sim = self._spawn([self.tool("tarvix-sim"), "--state", self.state_file, *flags], "sim.log",
-                               stdout=subprocess.PIPE)
+        self.sim = self._spawn([self.tool("tarvix-sim"), "--state", self.state_file, "--log", self.wire_file,
+                                *flags], "sim.log", stdout=subprocess.PIPE)
         device = _read_line(self.sim.stdout.fileno(), STEP_TIMEOUT, "the simulator")
         self.env["TARVIX_COMM1"] = device
         return device
@@ -201,6 +203,20 @@ class Desktop:
     def stop_sim(self):
         self.sim.send_signal(signal.SIGTERM)
         check(self.sim.wait(timeout=STEP_TIMEOUT) == 0, "the simulator did not end cleanly")
+
+    def wire(self):
+        """The simulator's log: ("IN"/"OUT", bytes as logged) and ("---", event)."""
+        entries = []
+        with open(self.wire_file) as f:
+            for line in f:
+                fields = line.rstrip("\n").split(None, 3)
+                if len(fields) < 4:
+                    continue
+                direction, rest = fields[2], fields[3]
+                if direction in ("IN", "OUT"):
+                    rest = rest[1:rest.rindex('"')]
+                entries.append((direction, rest))
+        return entries
 
     def controller_memory(self):
         with open(self.state_file) as f:

@@ -65,6 +65,52 @@ def reselect(d):
     d.program_exit()
 
 
+def open_tenant_list(d, building):
+    screen = d.window("Building Selection")
+    screen.find("list item", building).click()
+    expect_selected(screen, building, "after a click on it")
+    screen.button("Next").click()
+    return d.window("Tenant List")
+
+
+@journey
+def abort_dial(d):
+    """A real pointer click on Abort while the modem dials hangs up: "ATH0"
+    goes out and the call does not connect."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants={"Birch Hall": [("Ann Ames", "101", "5550101", "1234")]})
+    # Long enough to click Abort in, well short of the program's own dial time-out.
+    d.start_sim("--modem", "--dial-delay", "8000")
+    d.start_program()
+    open_tenant_list(d, "Birch Hall").button("Connect").click()
+    connect = d.window("Connect")
+    connect.radio("Modem").click()
+    check(connect.text_box("Phone Number").text() == "5552000", "the building's phone is not offered to dial")
+    connect.button("Connect").click()
+    connect.find("label", "Dialing\u2026")
+    abort = connect.button("Abort")
+    wait_until("Abort to be enabled while dialing", abort.enabled)
+    clicked = time.monotonic()
+    abort.click()
+    not_found = d.window("Tarvix", timeout=5)
+    check(not_found.find("label", "Tarvix not found on Comm"), "the not-found window says something else")
+    check(time.monotonic() - clicked < 5, "the dial ran to its end: Abort did nothing")
+    wire = d.wire()
+    events = [text for direction, text in wire if direction == "---"]
+    check("dial aborted by a key" in events, f"the modem's dial was not aborted: {events}")
+    dialed = next(i for i, (direction, text) in enumerate(wire) if text.startswith("dialing"))
+    sent = "".join(text for direction, text in wire[dialed:] if direction == "IN")
+    check(sent.startswith("ATH0\\r"), f'the first thing sent while dialing was "{sent}", not "ATH0"')
+    check(not any(text.startswith("command") for text in events), f"the controller was reached: {events}")
+    check("Tenant List Data Transfer" not in d.window_titles(), "the program went on as connected")
+
+    not_found.button("Cancel").click()
+    d.gone("Tarvix")
+    connect.button("Back").click()
+    d.gone("Connect")
+    d.window("Tenant List").button("Exit").click()
+    d.program_exit()
+
+
 def main():
     bin_dir, name = sys.argv[1], sys.argv[2]
     if name not in JOURNEYS:
