@@ -136,7 +136,14 @@ class Desktop:
         os.environ["DISPLAY"] = self.env["DISPLAY"]
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
         import pyatspi  # noqa: E402  (needs the buses above)
+        from gi.repository import GLib
         self._atspi = pyatspi
+        self._events = GLib.MainContext.default()
+        # The tree is cached here and kept current by the program's events;
+        # listening is what makes the events come.
+        pyatspi.Registry.registerEventListener(lambda event: None, "object:state-changed",
+                                               "object:property-change", "object:children-changed", "window:")
+        self._cleared = 0.0
 
     def close(self):
         for process in reversed(self._groups):
@@ -192,8 +199,12 @@ class Desktop:
             subprocess.run(cli + ["import", "tenants", building, csv], check=True, env=self.env,
                            capture_output=True, timeout=60)
 
-    def start_sim(self, *flags):
-        """The simulated controller; comm port 1 leads to it."""
+    def start_sim(self, *flags, memory=None):
+        """The simulated controller, starting from memory (the state file's
+        keys; the rest as a new controller); comm port 1 leads to it."""
+        if memory is not None:
+            with open(self.state_file, "w") as f:
+                json.dump(memory, f)
         self.sim = self._spawn([self.tool("tarvix-sim"), "--state", self.state_file, "--log", self.wire_file,
                                 *flags], "sim.log", stdout=subprocess.PIPE)
         device = _read_line(self.sim.stdout.fileno(), STEP_TIMEOUT, "the simulator")
@@ -249,10 +260,15 @@ class Desktop:
     # The accessibility tree
 
     def _application(self):
+        while self._events.pending():
+            self._events.iteration(False)
         desktop = self._atspi.Registry.getDesktop(0)
         for app in desktop:
             if app is not None and app.get_process_id() == self.program.pid:
-                app.clear_cache()
+                # Read afresh now and then, so a missed event costs a second, not the journey.
+                if time.monotonic() - self._cleared > 1.0:
+                    app.clear_cache()
+                    self._cleared = time.monotonic()
                 return app
         return None
 
@@ -269,10 +285,15 @@ class Desktop:
         except Exception:
             return []
 
+    def _showing_window(self, title):
+        return next((w for w in self._top_levels() if w.name == title), None)
+
     def window(self, title, timeout=STEP_TIMEOUT):
-        return Control(self, wait_until(lambda: f'the window "{title}" (showing: {self.window_titles()})',
-                                        lambda: next((w for w in self._top_levels() if w.name == title), None),
-                                        timeout))
+        """The window on show with this title; a screen reloaded meanwhile is
+        found again on each look."""
+        wait_until(lambda: f'the window "{title}" (showing: {self.window_titles()})',
+                   lambda: self._showing_window(title), timeout)
+        return Window(self, title)
 
     def gone(self, title, timeout=STEP_TIMEOUT):
         wait_until(f'the window "{title}" to close', lambda: title not in self.window_titles(), timeout)
@@ -282,7 +303,7 @@ class Desktop:
         def probe():
             for w in self._top_levels():
                 if w.getRole() in (self._atspi.ROLE_ALERT, self._atspi.ROLE_DIALOG):
-                    texts = [c.name for c in _walk(w, self._atspi) if c.getRole() == self._atspi.ROLE_LABEL and c.name]
+                    texts = [c.name for c, role in _walk(w, self._atspi) if role == "label" and c.name]
                     if texts and Control(self, w).find_all("push button"):
                         return w, texts
             return None
@@ -300,7 +321,7 @@ class Desktop:
         for w in self._top_levels():
             if w.getRole() == self._atspi.ROLE_ALERT:
                 raise JourneyFailed(f'unexpected message box "{w.name}": '
-                                    + " ".join(c.name for c in _walk(w, self._atspi) if c.name))
+                                    + " ".join(c.name for c, _ in _walk(w, self._atspi) if c.name))
 
     # ------------------------------------------------------------------
     # Real input
@@ -325,25 +346,45 @@ class Desktop:
 
 
 def _walk(node, atspi, into_lists=False):
+    """Every control under node with its role name; the items of lists and
+    of menus not on show are left out unless asked for."""
     for child in node:
         if child is None:
             continue
-        yield child
-        role = child.getRole()
-        if role == atspi.ROLE_LIST and not into_lists:
+        role = child.getRoleName()
+        yield child, role
+        if role == "list" and not into_lists:
             continue
-        if role in (atspi.ROLE_POPUP_MENU,) and not child.getState().contains(atspi.STATE_SHOWING):
+        if role == "popup menu" and not child.getState().contains(atspi.STATE_SHOWING):
             continue
         yield from _walk(child, atspi, into_lists)
 
 
 class Control:
-    """One control or window in the tree."""
+    """One control or window. It remembers how it was found and finds itself
+    again once its node is gone (a reloaded screen is a new window)."""
 
-    def __init__(self, desktop, node):
+    def __init__(self, desktop, node, parent=None, locator=None):
         self.desktop = desktop
-        self.node = node
         self._atspi = desktop._atspi
+        self._node = node
+        self._parent = parent
+        self._locator = locator
+
+    def _alive(self, node):
+        try:
+            node.clear_cache()
+            states = node.getState()
+        except Exception:
+            return False
+        return states.contains(self._atspi.STATE_SHOWING) and not states.contains(self._atspi.STATE_DEFUNCT)
+
+    @property
+    def node(self):
+        if self._node is None or not self._alive(self._node):
+            check(self._locator is not None, "a control found once is no longer on show")
+            self._node = self._parent._locate(*self._locator)
+        return self._node
 
     @property
     def name(self):
@@ -353,14 +394,21 @@ class Control:
         return self.node.getRoleName()
 
     def find_all(self, role, name=None, into_lists=False):
-        return [Control(self.desktop, c) for c in _walk(self.node, self._atspi, into_lists)
-                if c.getRoleName() == role and (name is None or c.name == name)]
+        self.desktop._application()  # brings the cache up to date
+        return [Control(self.desktop, c) for c, r in _walk(self.node, self._atspi, into_lists)
+                if r == role and (name is None or c.name == name)]
+
+    def _locate(self, role, name, index, timeout):
+        def probe():
+            found = [c.node for c in self.find_all(role, name, into_lists=(role == "list item"))
+                     if c.showing()]
+            return found[index] if len(found) > index else None
+        return wait_until(lambda: f'{role} "{name}" in "{self.name}"', probe, timeout)
 
     def find(self, role, name, index=0, timeout=STEP_TIMEOUT):
-        def probe():
-            found = [c for c in self.find_all(role, name, into_lists=(role == "list item")) if c.showing()]
-            return found[index] if len(found) > index else None
-        return wait_until(f'{role} "{name}" in "{self.node.name}"', probe, timeout)
+        """The control of this role and accessible name (the index-th of them)."""
+        locator = (role, name, index, timeout)
+        return Control(self.desktop, self._locate(*locator), self, locator)
 
     def button(self, name):
         return self.find("push button", name)
@@ -368,15 +416,19 @@ class Control:
     def radio(self, name):
         return self.find("radio button", name)
 
-    def text_box(self, name):
-        return self.find("text", name)
+    def text_box(self, name, index=0):
+        return self.find("text", name, index)
 
     def states(self):
-        return self.node.getState()
+        node = self.node
+        node.clear_cache()  # what is asserted is read from the program itself
+        return node.getState()
 
     def showing(self):
         try:
             return self.states().contains(self._atspi.STATE_SHOWING)
+        except JourneyFailed:
+            return False
         except Exception:
             return False
 
@@ -402,10 +454,6 @@ class Control:
         x, y = self.centre()
         self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
-    def double_click(self):
-        x, y = self.centre()
-        self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "1")
-
     def fill(self, text):
         """Clicks into the box, selects what it holds and types text over it."""
         self.click()
@@ -413,15 +461,28 @@ class Control:
         self.desktop.key("ctrl+a", "BackSpace")
         if text:
             self.desktop.type(text)
-        wait_until(f'"{text}" in "{self.name}" (it holds "{self.text()}")', lambda: self.text() == text)
+        wait_until(lambda: f'"{text}" in "{self.name}" (it holds "{self.text()}")', lambda: self.text() == text)
 
     def menu(self, *path):
         """Opens a menu bar entry and clicks through to the item."""
-        item = self.find("menu item", path[0])
-        item.click()
-        for name in path[1:]:
-            item = self.find("menu item", name)
-            item.click()
+        for name in path:
+            self.find("menu item", name).click()
 
     def list_items(self):
+        self.desktop._application()
         return [Control(self.desktop, c) for c in self.node if c is not None]
+
+
+class Window(Control):
+    """A window on show, known by its title."""
+
+    def __init__(self, desktop, title):
+        super().__init__(desktop, None)
+        self.title = title
+
+    @property
+    def node(self):
+        if self._node is None or not self._alive(self._node):
+            self._node = wait_until(lambda: f'the window "{self.title}" (showing: {self.desktop.window_titles()})',
+                                    lambda: self.desktop._showing_window(self.title))
+        return self._node

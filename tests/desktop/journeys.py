@@ -73,11 +73,67 @@ def open_tenant_list(d, building):
     return d.window("Tenant List")
 
 
+def connect_direct(d, screen):
+    """Connect on screen, Connect (direct to the comm port) on the Connect
+    window: the transmission screen, connected."""
+    screen.button("Connect").click()
+    d.window("Connect").button("Connect").click()
+    d.gone("Connect")
+    transfer = d.window("Tenant List Data Transfer")
+    transfer.find("label", "Status: Connected")
+    return transfer
+
+
+def one_tenant(building):
+    return {building: [("Ann Ames", "101", "5550101", "1234")]}
+
+
+@journey
+def memory_options(d):
+    """On the settings screen "Tarvix Memory" and "Database Memory" are one
+    choice, whatever else is clicked, and each switch is one choice too."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    d.start_sim(memory={"relayTimes": ["07", "07", "07", "07"]})
+    d.start_program()
+    connect_direct(d, open_tenant_list(d, "Birch Hall")).button("Settings").click()
+    settings = d.window("Settings")
+    memory = [settings.radio("Tarvix Memory"), settings.radio("Database Memory")]
+    switches = [settings.find("panel", name) for name in ("Keyless Codes", "Ring-Thru Mode",
+                                                          "911/311 Ent Phn Dialing")]
+    options = [[s.radio("Enabled"), s.radio("Disabled")] for s in switches]
+    relay_time = settings.find("panel", "Relay Activation Times").text_box("Entry Point 1")
+
+    def chosen():
+        return ([o.name for o in memory if o.checked()],
+                [[o.name for o in switch if o.checked()] for switch in options])
+
+    def expect(choice, relay, after):
+        wait_until(lambda: f"only {choice} chosen and relay time {relay} {after}: {chosen()}, {relay_time.text()}",
+                   lambda: chosen()[0] == [choice] and all(len(c) == 1 for c in chosen()[1])
+                   and relay_time.text() == relay)
+
+    expect("Database Memory", "05", "on opening")
+    settings.radio("Tarvix Memory").click()
+    expect("Tarvix Memory", "07", "after choosing Tarvix Memory")
+    options[1][0].click()
+    wait_until("Ring-Thru Enabled", lambda: chosen()[1][1] == ["Enabled"])
+    expect("Tarvix Memory", "07", "after choosing a switch")
+    settings.radio("Database Memory").click()
+    expect("Database Memory", "05", "after choosing Database Memory")
+    options[0][1].click()
+    wait_until("Keyless Disabled", lambda: chosen()[1][0] == ["Disabled"])
+    expect("Database Memory", "05", "after choosing another switch")
+
+    settings.button("Exit").click()
+    d.program_exit()
+    check(("IN", "BY") in d.wire(), "Exit did not end the controller's session")
+
+
 @journey
 def abort_dial(d):
     """A real pointer click on Abort while the modem dials hangs up: "ATH0"
     goes out and the call does not connect."""
-    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants={"Birch Hall": [("Ann Ames", "101", "5550101", "1234")]})
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
     # Long enough to click Abort in, well short of the program's own dial time-out.
     d.start_sim("--modem", "--dial-delay", "8000")
     d.start_program()
