@@ -88,6 +88,70 @@ def one_tenant(building):
     return {building: [("Ann Ames", "101", "5550101", "1234")]}
 
 
+def many_tenants(building, count=250):
+    return {building: [(f"Tenant {i}", str(100 + i), f"555{i:04d}", str(1000 + i)) for i in range(1, count + 1)]}
+
+
+def records_written(d):
+    """How many tenant records the controller's memory holds."""
+    return sum(1 for t in d.controller_memory().get("tenants", []) if t["code"].strip("0"))
+
+
+def start_writing(d, transfer, at_least):
+    """Write on the transmission screen; the Writing window once it has
+    counted at least that many records."""
+    transfer.button("Write").click()
+    writing = d.window("Writing")
+    wait_until(lambda: f"record {at_least} in the Writing window ({writing_count(writing)})",
+               lambda: writing_count(writing)[0] >= at_least)
+    return writing
+
+
+def writing_count(window):
+    """The window's "Record N of M", as (N, M)."""
+    for label in window.find_all("label"):
+        words = (label.name or "").split()
+        if len(words) == 4 and words[0] == "Record" and words[2] == "of":
+            return int(words[1]), int(words[3])
+    return (-1, -1)
+
+
+def expect_cancelled(d, transfer, total):
+    """The cancel message names the record the controller stopped after, no
+    success follows, and the session stays up."""
+    title, text = d.expect_message("The transfer was cancelled after record ", timeout=15)
+    done = int(text.split("record ")[1].split(" of ")[0])
+    check(text == f"The transfer was cancelled after record {done} of {total}.", f'the message says "{text}"')
+    check(0 < done < total, f"cancelled after record {done} of {total}")
+    d.gone("Writing")
+    d.no_message()
+    check(records_written(d) == done, f"the controller holds {records_written(d)} records, the message says {done}")
+    transfer.find("label", "Status: Connected")
+    check(transfer.button("Write").enabled(), "Write is not offered after the cancel")
+    return done
+
+
+@journey
+def cancel_write(d):
+    """Cancel on the Writing window, by its button and by Esc, stops the
+    write after the record in flight, says so and leaves the session up."""
+    d.new_folder(buildings=[("Big House", 250, "5551234")], tenants=many_tenants("Big House"))
+    d.start_sim("--latency", "25")
+    d.start_program()
+    transfer = connect_direct(d, open_tenant_list(d, "Big House"))
+
+    writing = start_writing(d, transfer, 10)
+    writing.button("Cancel").click()
+    first = expect_cancelled(d, transfer, 250)
+
+    writing = start_writing(d, transfer, first + 10)
+    d.key("Escape")
+    expect_cancelled(d, transfer, 250)
+
+    transfer.button("Exit").click()
+    d.program_exit()
+
+
 @journey
 def memory_options(d):
     """On the settings screen "Tarvix Memory" and "Database Memory" are one
