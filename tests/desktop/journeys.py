@@ -153,6 +153,69 @@ def cancel_write(d):
 
 
 @journey
+def close_during_wait(d):
+    """The window manager's close on Connect while it waits (the dial, the
+    handshake) and on the Writing window mid-transfer: the program lives on.
+    Connect's close is refused while the line is waited on; Writing's is its
+    Cancel."""
+    d.new_folder(buildings=[("Big House", 250, "5551234")], tenants=many_tenants("Big House"))
+    d.start_sim("--modem", "--dial-delay", "3000", "--latency", "25")
+    d.start_program()
+    tenants = open_tenant_list(d, "Big House")
+
+    # The dial: Alt+F4, the window manager's own key, while "Dialing…" shows.
+    tenants.button("Connect").click()
+    connect = d.window("Connect")
+    connect.radio("Modem").click()
+    connect.button("Connect").click()
+    connect.find("label", "Dialing\u2026")
+    d.key("alt+F4")
+    d.close_window("Connect")
+    time.sleep(0.3)
+    d.alive()
+    check("Connect" in d.window_titles(), "Connect went away while the modem dialed")
+    transfer = d.window("Tenant List Data Transfer", timeout=15)
+    transfer.find("label", "Status: Connected")
+    d.gone("Connect")
+
+    # The write: the close button of Writing cancels after the record in flight.
+    writing = start_writing(d, transfer, 10)
+    d.close_window("Writing")
+    expect_cancelled(d, transfer, 250)
+
+    transfer.button("Exit").click()
+    d.program_exit()
+    check(("IN", "BY") in d.wire(), "Exit did not end the controller's session")
+
+
+@journey
+def close_during_handshake(d):
+    """The window manager's close on Connect during the handshake with a
+    controller that never answers: refused, and the not-found window follows."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    d.start_sim("--silent")
+    d.start_program()
+    tenants = open_tenant_list(d, "Birch Hall")
+    tenants.button("Connect").click()
+    connect = d.window("Connect")
+    connect.button("Connect").click()
+    # The flush and the handshake wait together a second and a half.
+    d.close_window("Connect")
+    d.key("alt+F4")
+    not_found = d.window("Tarvix")
+    check(not_found.find("label", "Tarvix not found on Comm"), "the not-found window says something else")
+    check("Connect" in d.window_titles(), "Connect went away during the handshake")
+    check(("IN", "HI") in d.wire(), "the handshake was never sent")
+    not_found.button("Cancel").click()
+    d.gone("Tarvix")
+    # Waiting over, the close button is Back again.
+    d.close_window("Connect")
+    d.gone("Connect")
+    tenants.button("Exit").click()
+    d.program_exit()
+
+
+@journey
 def memory_options(d):
     """On the settings screen "Tarvix Memory" and "Database Memory" are one
     choice, whatever else is clicked, and each switch is one choice too."""
