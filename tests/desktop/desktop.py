@@ -201,15 +201,16 @@ class Desktop:
 
     def start_sim(self, *flags, memory=None):
         """The simulated controller, starting from memory (the state file's
-        keys; the rest as a new controller); comm port 1 leads to it."""
+        keys; the rest as a new controller). Comm port 1 leads to it through
+        a link of a fixed name, so a simulator started again is found again."""
         if memory is not None:
             with open(self.state_file, "w") as f:
                 json.dump(memory, f)
+        link = os.path.join(self.folder, "com1")
         self.sim = self._spawn([self.tool("tarvix-sim"), "--state", self.state_file, "--log", self.wire_file,
-                                *flags], "sim.log", stdout=subprocess.PIPE)
-        device = _read_line(self.sim.stdout.fileno(), STEP_TIMEOUT, "the simulator")
-        self.env["TARVIX_COMM1"] = device
-        return device
+                                "--link", link, *flags], "sim.log", stdout=subprocess.PIPE)
+        _read_line(self.sim.stdout.fileno(), STEP_TIMEOUT, "the simulator")
+        self.env["TARVIX_COMM1"] = link
 
     def stop_sim(self):
         self.sim.send_signal(signal.SIGTERM)

@@ -216,6 +216,49 @@ def close_during_handshake(d):
 
 
 @journey
+def not_responding(d):
+    """A controller that goes away: "The Tarvix is not responding", then the
+    transmission screen shows it is not connected and offers Connect, which
+    reaches the controller again."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    d.start_sim()
+    d.start_program()
+    transfer = connect_direct(d, open_tenant_list(d, "Birch Hall"))
+    d.stop_sim()
+    transfer.button("Write").click()
+    d.expect_message("The Tarvix is not responding", timeout=15)
+    d.gone("Writing")
+    connect = transfer.button("Connect")
+    check(not transfer.find_all("label", "Status: Connected") or
+          not transfer.find_all("label", "Status: Connected")[0].showing(), "the screen still says it is connected")
+    check(not transfer.button("Write").enabled(), "Write is still offered with the port closed")
+
+    d.start_sim()
+    connect.click()
+    d.window("Connect").button("Connect").click()
+    d.gone("Connect")
+    transfer.find("label", "Status: Connected")
+    transfer.button("Write").click()
+    d.expect_message("Your data was transferred successfully")
+    check(records_written(d) == 1, "the tenant did not reach the controller after connecting again")
+    transfer.button("Exit").click()
+    d.program_exit()
+
+
+@journey
+def close_connected(d):
+    """The title bar's close on a connected data screen is its Exit: the
+    controller's session ends and so does the program."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    d.start_sim()
+    d.start_program()
+    connect_direct(d, open_tenant_list(d, "Birch Hall"))
+    d.close_window("Tenant List Data Transfer")
+    d.program_exit()
+    check(("IN", "BY") in d.wire(), "the controller's session was not ended")
+
+
+@journey
 def memory_options(d):
     """On the settings screen "Tarvix Memory" and "Database Memory" are one
     choice, whatever else is clicked, and each switch is one choice too."""
