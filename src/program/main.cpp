@@ -1,5 +1,5 @@
 #include "app/commandline.h"
-#include "app/program.h"
+#include "program/program.h"
 
 int main(int argc, char *argv[])
 {
@@ -7,5 +7,5 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = app::answerInfoRequest(argc, argv))
         return *status;
     QApplication application(argc, argv);
-    return app::runProgram(application);
+    return program::runProgram(application);
 }

@@ -1,5 +1,5 @@
-#include "app/program.h"
-#include "app/allscreens.h"
+#include "program/program.h"
+#include "program/allscreens.h"
 #include "app/appfolder.h"
 #include "app/programicon.h"
 #include "app/screens.h"
@@ -7,7 +7,7 @@
 #include "link/serialtrace.h"
 #include "ui/qtseam.h"
 
-namespace app {
+namespace program {
 
 namespace {
 
@@ -26,24 +26,24 @@ int runProgram(QApplication &application)
 {
     QApplication::setApplicationName(QStringLiteral("Tarvix Remote Programmer"));
     QApplication::setOrganizationName(QStringLiteral("Tarvix"));
-    QApplication::setWindowIcon(programIcon());
-    QGuiApplication::setDesktopFileName(kDesktopId);
+    QApplication::setWindowIcon(app::programIcon());
+    QGuiApplication::setDesktopFileName(app::kDesktopId);
     // The registry ends the program when its last screen is unloaded.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    setAppFolder(chooseAppFolder(QApplication::arguments(), QApplication::applicationDirPath()));
+    app::setAppFolder(app::chooseAppFolder(QApplication::arguments(), QApplication::applicationDirPath()));
     comm::startTrace(tracePath(QApplication::arguments()));
     ui::QtSeam seam;
     ui::setSeam(&seam);
 
     registerAllScreens();
-    screens().show(ScreenId::SignOn);
+    app::screens().show(app::ScreenId::SignOn);
     const int status = application.exec();
-    screens().reset();
+    app::screens().reset();
     // Database connections go before Qt's own statics do.
-    resetSession();
+    app::resetSession();
     db::Database::closeAll();
     return status;
 }
 
-} // namespace app
+} // namespace program
