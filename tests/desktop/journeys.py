@@ -23,7 +23,7 @@ def journey(function):
 
 def selected_building(screen):
     """The building the list shows selected and the Name box it fills."""
-    items = screen.find("list", "").list_items()
+    items = screen.find("list", "Buildings").list_items()
     chosen = [i.name for i in items if i.selected()]
     return chosen, screen.text_box("Name").text()
 
@@ -70,7 +70,7 @@ def newcomer(d):
 
     transfer.radio("Tarvix memory").click()
     d.gone("Reading", timeout=15)
-    lines = [item.name for item in transfer.find("list", "").list_items()]
+    lines = [item.name for item in transfer.find("list", "Tenant list").list_items()]
     check(len(lines) == 20, f"{len(lines)} records read for 20 tenants")
     check(lines[0].split() == ["1", "1234", "5550101"] and lines[1].split() == ["2", "2345", "5550102"],
           f"the controller's list reads {lines[:2]}")
@@ -85,7 +85,7 @@ def newcomer(d):
     transfer.menu("File", "Open")
     d.window("Open").find("table cell", "Elm CourtTarvix.txt").double_click()
     viewer = d.window("Tarvix Remote Programmer")
-    report = viewer.find("text", "").text()
+    report = viewer.find("text", "File contents").text()
     check("Elm Court Tenant List: Tarvix" in report and "1234  5550101" in report and "2345  5550102" in report,
           f"the viewer shows {report!r}")
     d.close_window("Tarvix Remote Programmer")
