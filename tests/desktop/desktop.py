@@ -20,7 +20,6 @@ import sys
 import tempfile
 import time
 
-PROGRAM_NAME = "Tarvix Remote Programmer"
 STEP_TIMEOUT = 10.0  # seconds a person would wait before calling it a hang
 
 
@@ -110,8 +109,7 @@ class Desktop:
         os.mkdir(runtime, 0o700)
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "DBUS_", "TARVIX_"))}
         self.env.update(HOME=self.folder, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
-                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
-                        LC_ALL="C.UTF-8")
+                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
 
         # Xvfb picks a free display itself and names it once it takes connections.
         read_end, write_end = os.pipe()
@@ -303,7 +301,7 @@ class Desktop:
         """The message box on show: (title, text, box)."""
         def probe():
             for w in self._top_levels():
-                if w.getRole() in (self._atspi.ROLE_ALERT, self._atspi.ROLE_DIALOG):
+                if w.getRole() == self._atspi.ROLE_ALERT:
                     texts = [c.name for c, role in _walk(w, self._atspi) if role == "label" and c.name]
                     if texts and Control(self, w).find_all("push button"):
                         return w, texts
