@@ -279,6 +279,33 @@ def close_during_handshake(d):
 
 
 @journey
+def close_during_read(d):
+    """The window manager's close on the settings screen while a read waits
+    out its time-out: refused, and the program lives on to finish the read."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    # The handshake is answered, the first read is not (its 4 s run out), the rest are.
+    d.start_sim("--fail-after", "1", memory={"relayTimes": ["07", "07", "07", "07"]})
+    d.start_program()
+    connect_direct(d, open_tenant_list(d, "Birch Hall")).button("Settings").click()
+    settings = d.window("Settings")
+    settings.radio("Tarvix Memory").click()
+    wait_until("the read to go out", lambda: ("IN", "SR1") in d.wire())
+    d.close_window("Settings")
+    d.key("alt+F4")
+    relay_time = settings.find("panel", "Relay Activation Times").text_box("Entry Point 1")
+    wait_until("the second read's values", lambda: relay_time.text() == "07", timeout=15)
+    d.alive()
+    check("Settings" in d.window_titles(), "the settings screen went away during the read")
+    d.no_message()
+    # Part of a reply is shown as it came: none at all leaves the facility codes empty.
+    check(settings.find("panel", "Facility Codes").text_box("Entry Point 1 Facility Code 1").text() == "",
+          "a facility code shows though the controller sent none")
+    settings.button("Exit").click()
+    d.program_exit()
+    check(("IN", "BY") in d.wire(), "Exit did not end the controller's session")
+
+
+@journey
 def not_responding(d):
     """A controller that goes away: "The Tarvix is not responding", then the
     transmission screen shows it is not connected and offers Connect, which
