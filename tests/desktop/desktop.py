@@ -20,7 +20,14 @@ import sys
 import tempfile
 import time
 
-STEP_TIMEOUT = 10.0  # seconds a person would wait before calling it a hang
+# A sanitizer build runs several times slower: its journeys are given more time.
+PATIENCE = float(os.environ.get("TARVIX_DESKTOP_PATIENCE", "1"))
+STEP_TIMEOUT = 10.0 * PATIENCE  # seconds a person would wait before calling it a hang
+
+
+def seconds(n):
+    """n seconds of waiting, stretched for a slower build."""
+    return n * PATIENCE
 
 
 class JourneyFailed(AssertionError):
@@ -234,7 +241,7 @@ class Desktop:
 
     def start_program(self):
         self.program = self._spawn([self.tool("tarvix"), "--app-dir", self.app_dir], "tarvix.log")
-        return self.window("Building Selection", timeout=20)
+        return self.window("Building Selection", timeout=seconds(20))
 
     def program_exit(self, timeout=STEP_TIMEOUT):
         """The program's exit status once it has ended; a crash or a hang fails."""

@@ -11,7 +11,7 @@ import signal
 import sys
 import time
 
-from desktop import Desktop, JourneyFailed, check, wait_until
+from desktop import Desktop, JourneyFailed, check, seconds, wait_until
 
 JOURNEYS = {}
 
@@ -62,14 +62,14 @@ def newcomer(d):
 
     transfer = connect_direct(d, tenants)
     transfer.button("Write").click()
-    d.expect_message("Your data was transferred successfully", timeout=15)
+    d.expect_message("Your data was transferred successfully", timeout=seconds(15))
     stored = d.controller_memory()["tenants"]
     check([(t["code"], t["phone"][:7]) for t in stored[:3]] == [("123400", "555:1:1"), ("234500", "555:1:2"),
                                                                ("000000", "0000000")],
           f"the controller holds {stored[:3]}")
 
     transfer.radio("Tarvix memory").click()
-    d.gone("Reading", timeout=15)
+    d.gone("Reading", timeout=seconds(15))
     lines = [item.name for item in transfer.find("list", "Tenant list").list_items()]
     check(len(lines) == 20, f"{len(lines)} records read for 20 tenants")
     check(lines[0].split() == ["1", "1234", "5550101"] and lines[1].split() == ["2", "2345", "5550102"],
@@ -182,7 +182,7 @@ def writing_count(window):
 def expect_cancelled(d, transfer, total):
     """The cancel message names the record the controller stopped after, no
     success follows, and the session stays up."""
-    title, text = d.expect_message("The transfer was cancelled after record ", timeout=15)
+    title, text = d.expect_message("The transfer was cancelled after record ", timeout=seconds(15))
     done = int(text.split("record ")[1].split(" of ")[0])
     check(text == f"The transfer was cancelled after record {done} of {total}.", f'the message says "{text}"')
     check(0 < done < total, f"cancelled after record {done} of {total}")
@@ -237,7 +237,7 @@ def close_during_wait(d):
     time.sleep(0.3)
     d.alive()
     check("Connect" in d.window_titles(), "Connect went away while the modem dialed")
-    transfer = d.window("Tenant List Data Transfer", timeout=15)
+    transfer = d.window("Tenant List Data Transfer", timeout=seconds(15))
     transfer.find("label", "Status: Connected")
     d.gone("Connect")
 
@@ -293,7 +293,7 @@ def close_during_read(d):
     d.close_window("Settings")
     d.key("alt+F4")
     relay_time = settings.find("panel", "Relay Activation Times").text_box("Entry Point 1")
-    wait_until("the second read's values", lambda: relay_time.text() == "07", timeout=15)
+    wait_until("the second read's values", lambda: relay_time.text() == "07", timeout=seconds(15))
     d.alive()
     check("Settings" in d.window_titles(), "the settings screen went away during the read")
     d.no_message()
@@ -316,7 +316,7 @@ def not_responding(d):
     transfer = connect_direct(d, open_tenant_list(d, "Birch Hall"))
     d.stop_sim()
     transfer.button("Write").click()
-    d.expect_message("The Tarvix is not responding", timeout=15)
+    d.expect_message("The Tarvix is not responding", timeout=seconds(15))
     d.gone("Writing")
     connect = transfer.button("Connect")
     check(not transfer.find_all("label", "Status: Connected") or
@@ -407,9 +407,9 @@ def abort_dial(d):
     wait_until("Abort to be enabled while dialing", abort.enabled)
     clicked = time.monotonic()
     abort.click()
-    not_found = d.window("Tarvix", timeout=5)
+    not_found = d.window("Tarvix", timeout=seconds(5))
     check(not_found.find("label", "Tarvix not found on Comm"), "the not-found window says something else")
-    check(time.monotonic() - clicked < 5, "the dial ran to its end: Abort did nothing")
+    check(time.monotonic() - clicked < seconds(5), "the dial ran to its end: Abort did nothing")
     wire = d.wire()
     events = [text for direction, text in wire if direction == "---"]
     check("dial aborted by a key" in events, f"the modem's dial was not aborted: {events}")
