@@ -70,12 +70,12 @@ def start_writing(d, transfer, at_least):
     counted at least that many records."""
     transfer.button("Write").click()
     writing = d.window("Writing")
-    wait_until(lambda: f"record {at_least} in the Writing window ({writing_count(writing)})",
-               lambda: writing_count(writing)[0] >= at_least)
+    wait_until(lambda: f"record {at_least} in the Writing window ({progress_count(writing)})",
+               lambda: progress_count(writing)[0] >= at_least)
     return writing
 
 
-def writing_count(window):
+def progress_count(window):
     """The window's "Record N of M", as (N, M)."""
     for label in window.find_all("label"):
         words = (label.name or "").split()
@@ -165,8 +165,9 @@ def newcomer(d):
 @journey
 def close_during_wait(d):
     """The window manager's close on Connect while the modem dials and on the
-    Writing window mid-transfer: the program lives on. Connect's close is
-    refused while the line is waited on; Writing's is its Cancel."""
+    Writing and Reading windows mid-transfer: the program lives on. Connect's
+    close is refused while the line is waited on; a progress window's is its
+    Cancel."""
     d.new_folder(buildings=[("Big House", 250, "5551234")], tenants=many_tenants("Big House"))
     d.start_sim("--modem", "--dial-delay", "3000", "--latency", "25")
     d.start_program()
@@ -191,6 +192,20 @@ def close_during_wait(d):
     start_writing(d, transfer, 10)
     d.close_window("Writing")
     expect_cancelled(d, transfer, 250)
+
+    # The read: so does the close button of Reading, and the list holds what came.
+    transfer.radio("Tarvix memory").click()
+    reading = d.window("Reading")
+    wait_until(lambda: f"record 10 in the Reading window ({progress_count(reading)})",
+               lambda: progress_count(reading)[0] >= 10)
+    d.close_window("Reading")
+    title, text = d.expect_message("The transfer was cancelled after record ", timeout=seconds(15))
+    done = int(text.split("record ")[1].split(" of ")[0])
+    check(text == f"The transfer was cancelled after record {done} of 250.", f'the message says "{text}"')
+    d.gone("Reading")
+    lines = transfer.find("list", "Tenant list").list_items()
+    check(len(lines) == done, f"{len(lines)} lines listed after reading {done} records")
+    transfer.find("label", "Status: Connected")
 
     transfer.button("Exit").click()
     d.program_exit()
