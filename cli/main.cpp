@@ -257,6 +257,8 @@ db::OpenedTable Tool::openTable(const QString &table)
         fail(kNoDatabase, kNoDatabaseText);
     try {
         return db::openBuildingData(m_databasePath, table);
+    } catch (const db::FileRefused &refused) {
+        fail(kNoDatabase, refused.message());
     } catch (const db::DbError &) {
         fail(kNoDatabase, kNoDatabaseText);
     }
