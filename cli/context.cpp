@@ -57,6 +57,8 @@ db::OpenedTable Context::openTable(const QString &table)
         fail(kNoDatabase, kNoDatabaseText);
     try {
         return db::openBuildingData(m_databasePath, table);
+    } catch (const db::FileRefused &refused) {
+        fail(kNoDatabase, refused.message());
     } catch (const db::DbError &) {
         fail(kNoDatabase, kNoDatabaseText);
     }

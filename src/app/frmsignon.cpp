@@ -28,9 +28,9 @@ void frmSignOn::load()
     s.LastBuildingName.clear();
     s.CommPort = startInAppFolder(appFolder());
     tmrSignOn->start();
-    // The engine reads a file's whole schema when a connection first touches
-    // it (seconds for thousands of buildings): let that happen while the
-    // sign-on is on show rather than after it.
+    // A file of the earlier layout is upgraded when first opened (seconds for
+    // thousands of buildings): let that happen while the sign-on is on show
+    // rather than after it.
     QTimer::singleShot(0, this, [] {
         try {
             db::Database::open(defaultDatabasePath(appFolder()))->tableCount();
@@ -51,8 +51,11 @@ void frmSignOn::tmrSignOn_Timer()
         // more usable than a missing or damaged one.
         if (!s.ActiveDatabase->walkTo(db::kMainTable))
             throw db::DbError("no Main table");
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &error) {
         s.ActiveDatabase.reset();
+        // A file kept from this program (a newer layout, an upgrade that failed): say why first.
+        if (const auto *refused = dynamic_cast<const db::FileRefused *>(&error))
+            ui::notice(refused->message());
         ui::notice(QStringLiteral("Please Select a Data Base"));
         const ui::FileChoice choice =
             ui::seam().openFile({QStringLiteral("Open"), kDatabaseFilter, appFolder(), QString()});

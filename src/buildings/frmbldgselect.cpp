@@ -119,6 +119,11 @@ void frmBldgSelect::load()
         ui->cmdClear->setEnabled(false);
         ui->cmdModify->setEnabled(*id != 1);
         ui->cmdNext->setEnabled(*id != 1);
+    } catch (const db::FileRefused &refused) {
+        // A file kept from this program (a newer layout, an upgrade that failed): say why first.
+        ui::notice(refused.message());
+        ui::criticalThenEnd(ui::kNoDatabase);
+        return;
     } catch (const db::DbError &) {
         ui::criticalThenEnd(ui::kNoDatabase);
         return;
