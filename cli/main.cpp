@@ -8,6 +8,7 @@
 #include "buildings/buildingrules.h"
 #include "buildings/buildingstore.h"
 #include "cli/cliseam.h"
+#include "cli/importaccess.h"
 #include "cli/csv.h"
 #include "db/buildingtables.h"
 #include "db/tablewalk.h"
@@ -56,6 +57,7 @@ const QString kUsageText = QStringLiteral(
     "  write settings|codes|tenants BUILDING [--modem NUMBER]\n"
     "  read settings|codes|tenants BUILDING [--modem NUMBER]\n"
     "  report settings|codes|tenants BUILDING [--from database|controller] -o FILE\n"
+    "  import-access SOURCE [--db TARGET]\n"
     "exit status: 0 done, 1 refused or not verified, 2 usage, 3 no usable database,\n"
     "4 controller not responding\n");
 
@@ -1001,6 +1003,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvix"));
     cli::CliSeam seam;
     ui::setSeam(&seam);
+    if (QCoreApplication::arguments().value(1) == cli::kImportAccessCommand) {
+        const int imported = cli::runImportAccess(QCoreApplication::arguments());
+        db::Database::closeAll();
+        return imported;
+    }
 
     int status = kDone;
     try {
