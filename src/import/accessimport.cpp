@@ -62,8 +62,8 @@ Outcome checkSource(const QString &source)
     return {Outcome::Imported, QString(), {}};
 }
 
-AccessImport::AccessImport(QString source, QString target, QObject *parent)
-    : QObject(parent), m_source(std::move(source)), m_target(std::move(target))
+AccessImport::AccessImport(QString source, QString target, std::chrono::milliseconds silence, QObject *parent)
+    : QObject(parent), m_source(std::move(source)), m_target(std::move(target)), m_silence(silence)
 {
 }
 
@@ -115,7 +115,7 @@ Outcome AccessImport::run()
     QSocketNotifier notifier(readEnd, QSocketNotifier::Read);
     QTimer silence;
     silence.setSingleShot(true);
-    silence.setInterval(kReadSilence);
+    silence.setInterval(m_silence);
     connect(&silence, &QTimer::timeout, this, [&] {
         hung = true;
         ::kill(child, SIGKILL);

@@ -29,7 +29,10 @@ struct Outcome {
 class AccessImport final : public QObject {
     Q_OBJECT
 public:
-    AccessImport(QString source, QString target, QObject *parent = nullptr);
+    // `silence`: how long the reading child may say nothing before it is
+    // taken as hung (shorter only where a harness has its own time-out).
+    AccessImport(QString source, QString target, std::chrono::milliseconds silence = kReadSilence,
+                 QObject *parent = nullptr);
     ~AccessImport() override;
 
     Outcome run();
@@ -45,6 +48,7 @@ Q_SIGNALS:
 private:
     QString m_source;
     QString m_target;
+    std::chrono::milliseconds m_silence;
     qint64 m_child = -1;
     bool m_cancelled = false;
 };
