@@ -8,6 +8,7 @@
 #include "import/accessheader.h"
 #include "import/accessimport.h"
 #include "import/importchild.h"
+#include "support/unprivileged.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -361,6 +362,28 @@ private Q_SLOTS:
         QCOMPARE(readAll(target), QByteArray("mine"));
     }
 
+    // A folder the user may not write in: refused, nothing made there.
+    void folderThatCannotBeWrittenIsRefused()
+    {
+        if (const std::optional<int> status = testsupport::rerunUnprivileged("folderThatCannotBeWrittenIsRefused")) {
+            QCOMPARE(*status, 0);
+            return;
+        }
+        QTemporaryDir dir;
+        const QString source = dir.filePath("old.mdb");
+        QVERIFY(jettest::writeJet4File(source, fixtures::buildings()));
+        const QString locked = dir.filePath("locked");
+        QVERIFY(QDir().mkdir(locked));
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        const QString target = locked + "/new.mdb";
+        AccessImport import(source, target);
+        const Outcome outcome = import.run();
+        QCOMPARE(int(outcome.status), int(Outcome::TargetRefused));
+        QCOMPARE(outcome.message, why::targetUnwritable(target));
+        QVERIFY(entries(locked).isEmpty());
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
     void cancelLeavesNoFile()
     {
         QTemporaryDir dir;
@@ -408,10 +431,6 @@ private Q_SLOTS:
 };
 
 
-int runImportTest(int argc, char **argv)
-{
-    ImportTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(ImportTest)
 
 #include "tst_import.moc"

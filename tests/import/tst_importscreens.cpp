@@ -138,10 +138,6 @@ private Q_SLOTS:
     }
 };
 
-int runImportScreensTest(int argc, char **argv)
-{
-    ImportScreensTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(ImportScreensTest)
 
 #include "tst_importscreens.moc"
