@@ -41,8 +41,8 @@ Outcome refused(Outcome::Status status, const QString &message) { return {status
 Outcome checkSource(const QString &source)
 {
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(Outcome::SourceRefused, why::damaged(source));
+    if (!QFileInfo(source).isFile() || !file.open(QIODevice::ReadOnly))
+        return refused(Outcome::SourceRefused, why::cannotOpen(source));
     const AccessHeader header = readAccessHeader(file.read(kPageSize));
     switch (header.kind) {
     case AccessKind::NotAccess:

@@ -94,6 +94,10 @@ namespace {
 QString named(const QString &file) { return QFileInfo(file).fileName(); }
 } // namespace
 
+QString cannotOpen(const QString &file)
+{
+    return QStringLiteral("%1 cannot be opened for reading.").arg(named(file));
+}
 QString notAccess(const QString &file)
 {
     return QStringLiteral("%1 is not an Access database.").arg(named(file));

@@ -50,6 +50,7 @@ QString summaryText(const Summary &summary);
 
 // Why a source cannot be imported; every text names the file.
 namespace why {
+QString cannotOpen(const QString &file);
 QString notAccess(const QString &file);
 QString jet3(const QString &file);
 QString ace(const QString &file);

@@ -425,6 +425,10 @@ private Q_SLOTS:
         QCOMPARE(err.trimmed(), why::jet3(old));
         QVERIFY(!QFileInfo::exists(dir.filePath("old97-imported.mdb")));
 
+        run(CLI_PATH, {"import-access", dir.filePath("missing.mdb")}, &status, &err);
+        QCOMPARE(status, 3);
+        QCOMPARE(err.trimmed(), why::cannotOpen("missing.mdb"));
+
         run(CLI_PATH, {"import-access"}, &status);
         QCOMPARE(status, 2);
     }
