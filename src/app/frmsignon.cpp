@@ -76,8 +76,7 @@ void frmSignOn::tmrSignOn_Timer()
             ui::seam().openFile({QStringLiteral("Open"), kDatabaseFilter, appFolder(), QString()});
         s.DatabasePath = choice.failed ? QString() : choice.path;
         if (s.DatabasePath.isEmpty()) {
-            ui::critical(QStringLiteral("No Data Base Available"));
-            ui::seam().endProgram();
+            ui::criticalThenEnd(QStringLiteral("No Data Base Available"));
             return;
         }
         // An Access file is offered for import; declined or failed, the
