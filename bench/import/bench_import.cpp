@@ -4,6 +4,7 @@
 // Budget: under 5 s. The best of three runs counts (a busy machine only slows).
 //   bench_import [BUILDINGS] [TENANTS]
 #include "import/accessimport.h"
+#include "import/mdbsource.h"
 #include "jetwriter.h"
 #include "support/benchtable.h"
 #include "support/largedatabase.h"
@@ -82,8 +83,19 @@ int main(int argc, char **argv)
                         << QFile(target).size() / 1024 << " KB)" << Qt::endl;
         best = std::min(best, ms);
     }
-    return bench::timeRow(QStringLiteral("Access import, %1 buildings of %2 tenants").arg(buildings).arg(tenants),
-                          best, kBudgetMs)
-               ? 0
-               : 1;
+    // The reading alone, in this process: what the import costs before the
+    // database layer writes anything.
+    QElapsedTimer reading;
+    reading.start();
+    const accessimport::MdbSource access(source);
+    qint64 rows = 0;
+    for (const QString &table : access.tables())
+        rows += access.read(table).rows.size();
+    const double readingMs = double(reading.nsecsElapsed()) / 1e6;
+    const bool within =
+        bench::timeRow(QStringLiteral("Access import, %1 buildings of %2 tenants").arg(buildings).arg(tenants), best,
+                       kBudgetMs);
+    bench::row(QStringLiteral("of which reading the Access file (%1 rows)").arg(rows), bench::milliseconds(readingMs),
+               QString(), std::nullopt);
+    return within ? 0 : 1;
 }
