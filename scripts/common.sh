@@ -6,7 +6,7 @@ PACKAGES=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl
   # reading Access files to import
   pkg-config mdbtools-dev mdbtools
   # the desktop journeys: X server, window manager, input, the accessibility tree
-  xvfb openbox xdotool wmctrl x11-utils dbus at-spi2-core python3 python3-pyatspi)
+  xvfb openbox xdotool wmctrl x11-utils dbus-daemon dbus-session-bus-common at-spi2-core python3 python3-pyatspi)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -37,6 +37,7 @@ ParsedArguments parseArguments(const QStringList &args)
         "Answers like a controller (and with --modem like a modem in front of it) on a "
         "pseudo-terminal. The first line on standard output is the device path.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption version("version", "Show the version.");
     const QCommandLineOption modem("modem", "A Hayes modem answers first; the controller is reached by dialing.");
     const QCommandLineOption dialDelay("dial-delay", "Time from the dial command to its result.", "MS", "1000");
     const QCommandLineOption dialResult("dial-result", "The dial's result instead of CONNECT 9600: "
@@ -56,7 +57,7 @@ ParsedArguments parseArguments(const QStringList &args)
     const QCommandLineOption link("link", "Make PATH a symbolic link to the device while serving.", "PATH");
     const QCommandLineOption frameTimeout("frame-timeout", "Drop a partial command after MS of silence (0: never).",
                                           "MS", "500");
-    p.addOptions({help, modem, dialDelay, dialResult, baud, latency, silent, replyDelay, wrongReply,
+    p.addOptions({help, version, modem, dialDelay, dialResult, baud, latency, silent, replyDelay, wrongReply,
                   wrongReplyAll, failAfter, hangupAfter, noise, state, log, link, frameTimeout});
     result.helpText = p.helpText();
 
@@ -69,6 +70,8 @@ ParsedArguments parseArguments(const QStringList &args)
         return result;
     }
     result.help = p.isSet(help);
+    if (p.isSet(version))
+        result.versionText = QStringLiteral("tarvix-sim (Tarvix Remote Programmer) " TARVIX_VERSION "\n");
 
     auto number = [&](const QCommandLineOption &option, int &out, int minimum) {
         if (!p.isSet(option) && option.defaultValues().isEmpty())

@@ -20,8 +20,14 @@ import sys
 import tempfile
 import time
 
-PROGRAM_NAME = "Tarvix Remote Programmer"
-STEP_TIMEOUT = 10.0  # seconds a person would wait before calling it a hang
+# A sanitizer build runs several times slower: its journeys are given more time.
+PATIENCE = float(os.environ.get("TARVIX_DESKTOP_PATIENCE", "1"))
+STEP_TIMEOUT = 10.0 * PATIENCE  # seconds a person would wait before calling it a hang
+
+
+def seconds(n):
+    """n seconds of waiting, stretched for a slower build."""
+    return n * PATIENCE
 
 
 class JourneyFailed(AssertionError):
@@ -110,8 +116,7 @@ class Desktop:
         os.mkdir(runtime, 0o700)
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "DBUS_", "TARVIX_"))}
         self.env.update(HOME=self.folder, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
-                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
-                        LC_ALL="C.UTF-8")
+                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
 
         # Xvfb picks a free display itself and names it once it takes connections.
         read_end, write_end = os.pipe()
@@ -236,7 +241,7 @@ class Desktop:
 
     def start_program(self):
         self.program = self._spawn([self.tool("tarvix"), "--app-dir", self.app_dir], "tarvix.log")
-        return self.window("Building Selection", timeout=20)
+        return self.window("Building Selection", timeout=seconds(20))
 
     def program_exit(self, timeout=STEP_TIMEOUT):
         """The program's exit status once it has ended; a crash or a hang fails."""
@@ -303,7 +308,7 @@ class Desktop:
         """The message box on show: (title, text, box)."""
         def probe():
             for w in self._top_levels():
-                if w.getRole() in (self._atspi.ROLE_ALERT, self._atspi.ROLE_DIALOG):
+                if w.getRole() == self._atspi.ROLE_ALERT:
                     texts = [c.name for c, role in _walk(w, self._atspi) if role == "label" and c.name]
                     if texts and Control(self, w).find_all("push button"):
                         return w, texts
@@ -378,12 +383,12 @@ class Control:
             states = node.getState()
         except Exception:
             return False
-        return states.contains(self._atspi.STATE_SHOWING) and not states.contains(self._atspi.STATE_DEFUNCT)
+        # Visible, not necessarily showing: a list's rows scrolled out of view are still there.
+        return states.contains(self._atspi.STATE_VISIBLE) and not states.contains(self._atspi.STATE_DEFUNCT)
 
     @property
     def node(self):
-        if self._node is None or not self._alive(self._node):
-            check(self._locator is not None, "a control found once is no longer on show")
+        if self._locator is not None and not self._alive(self._node):
             self._node = self._parent._locate(*self._locator)
         return self._node
 
@@ -402,7 +407,7 @@ class Control:
     def _locate(self, role, name, index, timeout):
         def probe():
             found = [c.node for c in self.find_all(role, name, into_lists=(role == "list item"))
-                     if c.showing()]
+                     if c._alive(c.node)]
             return found[index] if len(found) > index else None
         return wait_until(lambda: f'{role} "{name}" in "{self.name}"', probe, timeout)
 
@@ -454,6 +459,10 @@ class Control:
     def click(self):
         x, y = self.centre()
         self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def double_click(self):
+        x, y = self.centre()
+        self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
 
     def fill(self, text):
         """Clicks into the box, selects what it holds and types text over it."""
