@@ -13,7 +13,7 @@ const QList<Command> &allCommands()
 {
     static const QList<Command> commands = [] {
         QList<Command> all;
-        all << buildingCommands() << dataCommands() << controllerCommands();
+        all << buildingCommands() << dataCommands() << controllerCommands() << importCommands();
         return all;
     }();
     return commands;

@@ -3,6 +3,8 @@
 #include "app/firststart.h"
 #include "app/sessionstate.h"
 #include "db/buildingtables.h"
+#include "import/accessheader.h"
+#include "import/importflow.h"
 #include "ui/seam.h"
 #include "ui_frmSignOn.h"
 
@@ -63,6 +65,12 @@ void frmSignOn::tmrSignOn_Timer()
         if (s.DatabasePath.isEmpty()) {
             ui::criticalThenEnd(QStringLiteral("No Data Base Available"));
             return;
+        }
+        // An Access file is offered for import; declined or failed, the
+        // building screen finds the file unusable as before.
+        if (accessimport::isAccessFile(s.DatabasePath)) {
+            if (const std::optional<QString> imported = accessimport::offerImport(s.DatabasePath, this))
+                s.DatabasePath = *imported;
         }
     }
     screens().show(ScreenId::BldgSelect);
