@@ -217,10 +217,10 @@ void ControllerLink::Close()
         return;
     m_closing = true;
     if (m_device == &m_socket) {
-        // What was written still goes out ("BY"), then the connection ends.
+        // Every write was handed to the network at once ("BY" included), so
+        // nothing is left behind when the connection ends here.
         m_socket.disconnectFromHost();
-        if (m_socket.state() != QAbstractSocket::UnconnectedState)
-            m_socket.close();
+        m_socket.close();
     } else {
         m_port.flush();
         m_port.close();

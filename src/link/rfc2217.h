@@ -103,7 +103,7 @@ private:
     Decoder m_decoder;
     State m_state = State::Negotiating;
     bool m_accepted = false;
-    bool m_sendBinary = true; // until the server says DONT BINARY
+    bool m_sendBinary = false; // until the server says DO BINARY
     QList<quint8> m_unconfirmed;
     QByteArray m_refusal;
 };
