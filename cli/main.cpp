@@ -53,8 +53,8 @@ const QString kUsageText = QStringLiteral(
     "  show settings|codes|tenants BUILDING\n"
     "  export settings|codes|tenants BUILDING [-o FILE]\n"
     "  import settings|codes|tenants BUILDING FILE\n"
-    "  write settings|codes|tenants BUILDING [--modem NUMBER]\n"
-    "  read settings|codes|tenants BUILDING [--modem NUMBER]\n"
+    "  write settings|codes|tenants BUILDING [--modem NUMBER | --network HOST:PORT [--rfc2217]]\n"
+    "  read settings|codes|tenants BUILDING [--modem NUMBER | --network HOST:PORT [--rfc2217]]\n"
     "  report settings|codes|tenants BUILDING [--from database|controller] -o FILE\n"
     "exit status: 0 done, 1 refused or not verified, 2 usage, 3 no usable database,\n"
     "4 controller not responding\n");
@@ -78,7 +78,8 @@ void say(const QString &text) { std::fputs((text + QLatin1Char('\n')).toUtf8().c
 // Arguments
 
 const QSet<QString> kValued{"--app-dir", "--db",    "--port",  "--trace", "--address", "--phone", "--units",
-                            "--manager", "--mgr-phone", "--modem", "--from", "-o"};
+                            "--manager", "--mgr-phone", "--modem", "--network", "--from", "-o"};
+const QSet<QString> kFlags{"--rfc2217"};
 const QSet<QString> kGlobal{"--app-dir", "--db", "--port", "--trace"};
 
 struct Arguments {
@@ -108,6 +109,8 @@ Arguments parseArguments(const QStringList &args)
             if (parsed.options.contains(a))
                 fail(kUsage, QStringLiteral("%1 is given twice").arg(a));
             parsed.options.insert(a, args[++i]);
+        } else if (kFlags.contains(a)) {
+            parsed.options.insert(a, QString());
         } else {
             fail(kUsage, QStringLiteral("unknown option %1").arg(a));
         }
@@ -739,15 +742,26 @@ void Tool::connect()
     const std::optional<QString> dial = m_args.has("--modem") ? std::optional(m_args.value("--modem")) : std::nullopt;
     if (dial && comm::dialString(*dial).isEmpty())
         fail(kUsage, QStringLiteral("--modem needs a number to dial"));
+    std::optional<comm::NetworkAddress> network;
+    if (m_args.has("--network")) {
+        network = comm::parseHostPort(m_args.value("--network"));
+        if (!network || dial)
+            fail(kUsage, dial ? QStringLiteral("--network does not go with --modem")
+                              : QStringLiteral("--network takes HOST:PORT, the port from 1 to 65535"));
+        network->rfc2217 = m_args.has("--rfc2217");
+    } else if (m_args.has("--rfc2217")) {
+        fail(kUsage, QStringLiteral("--rfc2217 goes with --network HOST:PORT"));
+    }
     comm::ConnectOutcome outcome = comm::ConnectOutcome::NotFound;
     try {
-        outcome = comm::connectController(m_line, m_port, dial);
+        outcome = network ? comm::connectController(m_line, *network) : comm::connectController(m_line, m_port, dial);
     } catch (const comm::LinkError &) {
         m_line.Close();
         fail(kNoController, kNotResponding);
     }
     if (outcome != comm::ConnectOutcome::Connected)
-        fail(kNoController, QStringLiteral("Tarvix not found on Comm %1").arg(m_port));
+        fail(kNoController, network ? QStringLiteral("Tarvix not found at %1").arg(comm::describe(*network))
+                                    : QStringLiteral("Tarvix not found on Comm %1").arg(m_port));
 }
 
 // "BY", then the end-of-session delay for the controller to hang up, then the port closed.
@@ -963,7 +977,7 @@ int Tool::run()
         allowOnly(m_args, command == QLatin1String("export")   ? QSet<QString>{"-o"}
                           : command == QLatin1String("report") ? QSet<QString>{"-o", "--from"}
                           : command == QLatin1String("show")   ? QSet<QString>{}
-                                                               : QSet<QString>{"--modem"});
+                                                               : QSet<QString>{"--modem", "--network", "--rfc2217"});
         expectWords(m_args, 3);
         const DataSet set = dataSetOf(m_args.words[1]);
         if (command == QLatin1String("report") && !m_args.has("-o"))

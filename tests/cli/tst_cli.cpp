@@ -5,11 +5,13 @@
 #include "db/buildingtables.h"
 #include "reports/report.h"
 #include "sim/simulator.h"
+#include "sim/tcpfront.h"
 #include "support/appfixture.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -79,6 +81,7 @@ class CliTest : public QObject {
 private:
     std::unique_ptr<AppFixture> fx;
     std::unique_ptr<sim::Simulator> simulator;
+    std::unique_ptr<sim::TcpFront> front;
 
     // Runs the tool and waits for it on this thread's event loop, which also
     // serves the simulator; a guard ends a run that hangs.
@@ -136,6 +139,7 @@ private Q_SLOTS:
     void cleanup()
     {
         fx.reset();
+        front.reset();
         simulator.reset();
         qunsetenv("TARVIX_COMM1");
         qunsetenv("TARVIX_COMM5");
@@ -159,6 +163,22 @@ private Q_SLOTS:
         QTest::newRow("not a database") << QStringList{"--db", "setup.txt", "buildings"} << 3 << "No Data Base Available";
         QTest::newRow("no controller on the port") << QStringList{"--port", "9", "read", "codes", "Oak"} << 4
                                                    << "The Tarvix is not responding";
+        QTest::newRow("network without a port") << QStringList{"read", "codes", "Oak", "--network", "ds1"} << 2
+                                                << "--network takes HOST:PORT";
+        QTest::newRow("network and modem") << QStringList{"read", "codes", "Oak", "--network", "ds1:23", "--modem", "5"}
+                                           << 2 << "--network does not go with --modem";
+        QTest::newRow("RFC 2217 without network") << QStringList{"read", "codes", "Oak", "--rfc2217"} << 2
+                                                  << "--rfc2217 goes with --network";
+        QTest::newRow("network with show") << QStringList{"show", "codes", "Oak", "--network", "ds1:23"} << 2
+                                           << "--network does not go with show";
+        QTest::newRow("host that does not resolve")
+            << QStringList{"read", "codes", "Oak", "--network", "tarvix-test.invalid:4001"} << 4
+            << "The Tarvix is not responding";
+        QTcpServer closed; // a port nobody listens on any more
+        closed.listen(QHostAddress::LocalHost);
+        QTest::newRow("connection refused")
+            << QStringList{"write", "codes", "Oak", "--network", "127.0.0.1:" + QString::number(closed.serverPort())}
+            << 4 << "The Tarvix is not responding";
     }
     void exitStatuses()
     {
@@ -327,6 +347,48 @@ private Q_SLOTS:
         QCOMPARE(readFile(setup), setupBefore);
     }
 
+    // The same writes and reads through a device server, raw and RFC 2217.
+    void dataSetsTravelOverTheNetwork_data()
+    {
+        QTest::addColumn<bool>("rfc2217");
+        QTest::newRow("raw TCP") << false;
+        QTest::newRow("RFC 2217") << true;
+    }
+    void dataSetsTravelOverTheNetwork()
+    {
+        QFETCH(bool, rfc2217);
+        startSimulator();
+        front = std::make_unique<sim::TcpFront>(simulator->devicePath(), rfc2217);
+        QVERIFY(front->listen(0));
+        qputenv("TARVIX_COMM1", "/nonexistent/tty"); // only the network reaches the controller
+        fx->addBuilding("Oak Court", "3");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
+        QCOMPARE(cli({"import", "codes", "Oak Court", file("c.csv", kOakCodes)}).status, 0);
+        QCOMPARE(cli({"import", "settings", "Oak Court", file("s.csv", settingsCsv(true))}).status, 0);
+        QStringList network{"--network", front->address()};
+        if (rfc2217)
+            network << "--rfc2217";
+
+        for (const QString set : {"settings", "codes", "tenants"}) {
+            const Run run = cli(QStringList{"write", set, "Oak Court"} + network);
+            QCOMPARE(run.err, QStringLiteral("Your data was transferred successfully\n"));
+            QCOMPARE(run.status, 0);
+            QVERIFY(simulator->commands().endsWith("BY"));
+        }
+        QCOMPARE(simulator->memory().specialCodes[0], QByteArray("123456"));
+        QCOMPARE(simulator->memory().tenants[2].code, QByteArray("123456"));
+        QCOMPARE(front->portSettings(), (rfc2217 ? sim::PortSettings{9600, 8, 1, 1, 1} : sim::PortSettings{}));
+
+        for (const QString set : {"settings", "codes"}) {
+            const Run read = cli(QStringList{"read", set, "Oak Court"} + network);
+            QCOMPARE(read.status, 0);
+            QCOMPARE(read.out, cli({"show", set, "Oak Court"}).out);
+        }
+        const Run tenants = cli(QStringList{"read", "tenants", "Oak Court"} + network);
+        QCOMPARE(tenants.status, 0);
+        QCOMPARE(tenants.out.count('\n'), cli({"show", "tenants", "Oak Court"}).out.count('\n'));
+    }
+
     void controllerRefusalsAndSilence()
     {
         fx->addBuilding("Oak");
@@ -350,6 +412,11 @@ private Q_SLOTS:
         startSimulator({.silent = true});
         run = cli({"read", "codes", "Oak"});
         QCOMPARE(run.err, QStringLiteral("Tarvix not found on Comm 1\n"));
+        QCOMPARE(run.status, 4);
+        front = std::make_unique<sim::TcpFront>(simulator->devicePath(), false);
+        QVERIFY(front->listen(0));
+        run = cli({"read", "codes", "Oak", "--network", front->address()});
+        QCOMPARE(run.err, "Tarvix not found at " + front->address() + "\n");
         QCOMPARE(run.status, 4);
 
         // A rule refuses before the line is touched.
