@@ -5,7 +5,7 @@
 // to the same), each data screen in under 50 ms, and adding building 10,001
 // (Apply until the screen has reloaded) takes under 100 ms.
 //   bench_database [BUILDINGS]
-#include "app/allscreens.h"
+#include "program/allscreens.h"
 #include "app/appfolder.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
@@ -47,7 +47,7 @@ double millisecondsOf(const std::function<void()> &step)
 void startAfresh()
 {
     app::screens().reset();
-    app::registerAllScreens();
+    program::registerAllScreens();
 }
 
 double medianLoad(app::ScreenId id)

@@ -8,7 +8,7 @@
 // started through the same function as the program's own main, offscreen.
 #include "app/appfolder.h"
 #include "app/frmsignon.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "app/screens.h"
 #include "support/benchtable.h"
 #include "support/largedatabase.h"
@@ -86,7 +86,7 @@ int runChild(int argc, char *argv[])
     QApplication application(argc, argv);
     Watcher watcher;
     application.installEventFilter(&watcher);
-    return app::runProgram(application);
+    return program::runProgram(application);
 }
 
 struct Run {

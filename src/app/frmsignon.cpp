@@ -74,8 +74,7 @@ void frmSignOn::tmrSignOn_Timer()
             ui::seam().openFile({QStringLiteral("Open"), kDatabaseFilter, appFolder(), QString()});
         s.DatabasePath = choice.failed ? QString() : choice.path;
         if (s.DatabasePath.isEmpty()) {
-            ui::critical(QStringLiteral("No Data Base Available"));
-            ui::seam().endProgram();
+            ui::criticalThenEnd(QStringLiteral("No Data Base Available"));
             return;
         }
     }

@@ -63,12 +63,6 @@ BuildingFields frmBldgSelect::fields() const
             ui->txtUnits->text(), ui->txtManager->text(), ui->txtMgrPhone->text()};
 }
 
-void frmBldgSelect::endProgram(const QString &message)
-{
-    ui::critical(message);
-    ui::seam().endProgram();
-}
-
 // Fills the six boxes, CurrentId and BuildingName from the record set's current row.
 void frmBldgSelect::showCurrentRow()
 {
@@ -126,7 +120,7 @@ void frmBldgSelect::load()
         ui->cmdModify->setEnabled(*id != 1);
         ui->cmdNext->setEnabled(*id != 1);
     } catch (const db::DbError &) {
-        endProgram(ui::kNoDatabase);
+        ui::criticalThenEnd(ui::kNoDatabase);
         return;
     }
     app::screens().unload(app::ScreenId::SignOn);
@@ -296,7 +290,7 @@ void frmBldgSelect::mnuFileOpen_Click()
     const ui::FileChoice choice =
         ui::seam().openFile({QStringLiteral("Open"), app::frmSignOn::kDatabaseFilter, QString(), QString()});
     if (choice.failed || (choice.path.isEmpty() && s.DatabasePath.isEmpty())) {
-        endProgram(QStringLiteral("You Must Select A DataBase!"));
+        ui::criticalThenEnd(QStringLiteral("You Must Select A DataBase!"));
         return;
     }
     if (choice.path.isEmpty())

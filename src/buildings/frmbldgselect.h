@@ -47,7 +47,6 @@ private:
     QLineEdit *box(Field field) const;
     BuildingFields fields() const;
     void showCurrentRow();
-    void endProgram(const QString &message);
 
     Ui::frmBldgSelect *ui;
     bool AddMode = false;

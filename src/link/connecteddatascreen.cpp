@@ -1,6 +1,7 @@
 #include "link/connecteddatascreen.h"
 #include "app/sessionstate.h"
 #include "link/frmconnect.h"
+#include "reports/reportflow.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
 
@@ -31,6 +32,10 @@ void ConnectedDataScreen::wireConnectedControls()
     connect(button("optDatabase"), &QAbstractButton::clicked, this, &ConnectedDataScreen::optDatabase_Click);
     connect(action("mnuFileExit"), &QAction::triggered, this, &ConnectedDataScreen::mnuFileExit_Click);
     connect(action("mnuHelpHelp"), &QAction::triggered, this, &ConnectedDataScreen::mnuHelpHelp_Click);
+    connect(action("mnuFileOpen"), &QAction::triggered, this, &ConnectedDataScreen::mnuFileOpen_Click);
+    connect(action("mnuFileSave"), &QAction::triggered, this, &ConnectedDataScreen::mnuFileSave_Click);
+    connect(action("mnuFileSaveAs"), &QAction::triggered, this, &ConnectedDataScreen::mnuFileSaveAs_Click);
+    connect(action("mnuFilePrint"), &QAction::triggered, this, &ConnectedDataScreen::mnuFilePrint_Click);
     QAction *about = action("mnuHelpAbout");
     connect(about ? about : action("mnuFileAbout"), &QAction::triggered, this, &ConnectedDataScreen::mnuHelpAbout_Click);
 }
@@ -120,5 +125,10 @@ void ConnectedDataScreen::mnuHelpHelp_Click()
 }
 
 void ConnectedDataScreen::mnuHelpAbout_Click() { app::screens().show(app::ScreenId::About); }
+
+void ConnectedDataScreen::mnuFileOpen_Click() { reports::open(); }
+void ConnectedDataScreen::mnuFileSave_Click() { reports::save(report()); }
+void ConnectedDataScreen::mnuFileSaveAs_Click() { reports::saveAs(report()); }
+void ConnectedDataScreen::mnuFilePrint_Click() { reports::print(report()); }
 
 } // namespace comm

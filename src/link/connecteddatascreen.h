@@ -1,13 +1,15 @@
 #pragma once
-// What the settings and special codes screens share about the connection:
+// What the settings, special codes and tenant transmission screens share:
 // the connected and not-connected states of their controls, Connect, Back by
 // Connected, Exit that ends the controller session ("BY", then the port closed
-// by tmrDelay 250 ms later), "Database Memory" reloading, Help and About.
+// by tmrDelay 250 ms later), "Database Memory" reloading, Help and About, and
+// the report's Open, Save, Save As and Print of what report() lays out.
 // A subclass builds its form, then calls wireConnectedControls(); its form
 // must hold cmdConnect, cmdWrite, cmdBack, cmdExit, lblConnected, optTarvix,
-// optDatabase and the actions mnuFileExit, mnuHelpHelp and mnuHelpAbout (or
-// mnuFileAbout).
+// optDatabase and the actions mnuFileOpen, mnuFileSave, mnuFileSaveAs,
+// mnuFilePrint, mnuFileExit, mnuHelpHelp and mnuHelpAbout (or mnuFileAbout).
 #include "app/screens.h"
+#include "reports/report.h"
 
 #include <QTimer>
 
@@ -41,8 +43,14 @@ public Q_SLOTS:
     void mnuFileExit_Click();
     void mnuHelpHelp_Click();
     void mnuHelpAbout_Click();
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFilePrint_Click();
 
 protected:
+    // What the screen shows now, as its text report.
+    virtual reports::Report report() const = 0;
     // Where Back leads: the transmission screen while connected, else the tenant list.
     virtual app::ScreenId backTarget() const;
     void wireConnectedControls();

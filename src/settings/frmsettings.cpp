@@ -47,10 +47,6 @@ frmSettings::frmSettings(QWidget *parent)
     ui::pressButtonsOnEnter(this);
     connect(ui->cmdWrite, &QPushButton::clicked, this, &frmSettings::cmdWrite_Click);
     connect(ui->optTarvix, &QRadioButton::clicked, this, &frmSettings::optTarvix_Click);
-    connect(ui->mnuFileOpen, &QAction::triggered, this, &frmSettings::mnuFileOpen_Click);
-    connect(ui->mnuFileSave, &QAction::triggered, this, &frmSettings::mnuFileSave_Click);
-    connect(ui->mnuFileSaveAs, &QAction::triggered, this, &frmSettings::mnuFileSaveAs_Click);
-    connect(ui->mnuFilePrint, &QAction::triggered, this, &frmSettings::mnuFilePrint_Click);
 }
 
 frmSettings::~frmSettings() { delete ui; }
@@ -93,12 +89,6 @@ void frmSettings::showSwitches(const SettingsValues &values)
     (values.emergencyEnabled ? ui->opt911Enabled : ui->opt911Disabled)->setChecked(true);
 }
 
-void frmSettings::endProgram(const QString &message)
-{
-    ui::critical(message);
-    ui::seam().endProgram();
-}
-
 void frmSettings::load()
 {
     app::SessionState &s = app::session();
@@ -109,7 +99,7 @@ void frmSettings::load()
         s.openBuildingData(db::settingsTableName(s.BuildingName));
         values = loadSettings(*s.ActiveRecordset);
     } catch (const db::DbError &) {
-        endProgram(kNoDatabase);
+        ui::criticalThenEnd(kNoDatabase);
         return;
     }
     showBoxes(values, boxNames());
@@ -143,10 +133,10 @@ void frmSettings::cmdWrite_Click()
         s.openBuildingData(db::settingsTableName(s.BuildingName));
         storeSettings(*s.ActiveDatabase, *s.ActiveRecordset, checked.values);
     } catch (const comm::LinkError &) {
-        endProgram(kTransferError);
+        ui::criticalThenEnd(kTransferError);
         return;
     } catch (const db::DbError &) {
-        endProgram(kTransferError);
+        ui::criticalThenEnd(kTransferError);
         return;
     }
     ui::notice(kTransferred);
@@ -182,9 +172,5 @@ reports::Report frmSettings::report() const
                           QDate::currentDate());
 }
 
-void frmSettings::mnuFileOpen_Click() { reports::open(); }
-void frmSettings::mnuFileSave_Click() { reports::save(report()); }
-void frmSettings::mnuFileSaveAs_Click() { reports::saveAs(report()); }
-void frmSettings::mnuFilePrint_Click() { reports::print(report()); }
 
 } // namespace settings

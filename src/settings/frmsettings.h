@@ -5,7 +5,6 @@
 // shares with the other data screens about the connection is in
 // comm::ConnectedDataScreen.
 #include "link/connecteddatascreen.h"
-#include "reports/report.h"
 #include "settings/settingsrules.h"
 
 class QLineEdit;
@@ -29,21 +28,16 @@ public:
 public Q_SLOTS:
     void cmdWrite_Click();
     void optTarvix_Click();
-    void mnuFileOpen_Click();
-    void mnuFileSave_Click();
-    void mnuFileSaveAs_Click();
-    void mnuFilePrint_Click();
 
 private:
     QLineEdit *box(const QString &name) const;
     SettingsValues shownValues() const;
-    reports::Report report() const;
+    reports::Report report() const override;
     // Puts values into the boxes as stored or typed, with no rule applied.
     void showBoxes(const SettingsValues &values, const QStringList &boxes);
     // Puts values read from the controller into the boxes through their length rules.
     void fillBoxes(const SettingsValues &values, const QStringList &boxes);
     void showSwitches(const SettingsValues &values);
-    void endProgram(const QString &message);
 
     Ui::frmSettings *ui;
 };

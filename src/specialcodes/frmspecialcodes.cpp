@@ -34,10 +34,6 @@ frmSpecialCodes::frmSpecialCodes(QWidget *parent)
     ui::pressButtonsOnEnter(this);
     connect(ui->cmdWrite, &QPushButton::clicked, this, &frmSpecialCodes::cmdWrite_Click);
     connect(ui->optTarvix, &QRadioButton::clicked, this, &frmSpecialCodes::optTarvix_Click);
-    connect(ui->mnuFileOpen, &QAction::triggered, this, &frmSpecialCodes::mnuFileOpen_Click);
-    connect(ui->mnuFileSave, &QAction::triggered, this, &frmSpecialCodes::mnuFileSave_Click);
-    connect(ui->mnuFileSaveAs, &QAction::triggered, this, &frmSpecialCodes::mnuFileSaveAs_Click);
-    connect(ui->mnuFilePrint, &QAction::triggered, this, &frmSpecialCodes::mnuFilePrint_Click);
 }
 
 frmSpecialCodes::~frmSpecialCodes() { delete ui; }
@@ -63,12 +59,6 @@ void frmSpecialCodes::showCodes(const Codes &codes)
         box(entry)->setText(codes[entry]);
 }
 
-void frmSpecialCodes::endProgram(const QString &message)
-{
-    ui::critical(message);
-    ui::seam().endProgram();
-}
-
 void frmSpecialCodes::load()
 {
     app::SessionState &s = app::session();
@@ -78,7 +68,7 @@ void frmSpecialCodes::load()
         s.openBuildingData(db::specialCodesTableName(s.BuildingName));
         showCodes(loadCodes(*s.ActiveRecordset));
     } catch (const db::DbError &) {
-        endProgram(kNoDatabase);
+        ui::criticalThenEnd(kNoDatabase);
     }
 }
 
@@ -100,10 +90,10 @@ void frmSpecialCodes::cmdWrite_Click()
         const ui::BusyCursor busy;
         verified = sendCodes(comm::frmConnect::openLine(), codes);
     } catch (const db::DbError &) {
-        endProgram(kTransferError);
+        ui::criticalThenEnd(kTransferError);
         return;
     } catch (const comm::LinkError &) {
-        endProgram(kTransferError);
+        ui::criticalThenEnd(kTransferError);
         return;
     }
     if (ui::seam().ending())
@@ -137,9 +127,5 @@ reports::Report frmSpecialCodes::report() const
                               QDate::currentDate());
 }
 
-void frmSpecialCodes::mnuFileOpen_Click() { reports::open(); }
-void frmSpecialCodes::mnuFileSave_Click() { reports::save(report()); }
-void frmSpecialCodes::mnuFileSaveAs_Click() { reports::saveAs(report()); }
-void frmSpecialCodes::mnuFilePrint_Click() { reports::print(report()); }
 
 } // namespace specialcodes

@@ -5,7 +5,6 @@
 // without storing them. Connection, Back, Exit, Help, About and "Database
 // Memory" are the shared behaviour of the connected data screens.
 #include "link/connecteddatascreen.h"
-#include "reports/report.h"
 #include "specialcodes/specialcodes.h"
 
 class QLineEdit;
@@ -26,19 +25,12 @@ public:
 public Q_SLOTS:
     void cmdWrite_Click();
     void optTarvix_Click();
-    // The text report's entries: filled by the report's own work.
-    void mnuFileOpen_Click();
-    void mnuFileSave_Click();
-    void mnuFileSaveAs_Click();
-    void mnuFilePrint_Click();
 
 private:
     QLineEdit *box(int entry) const;
     Codes shownCodes() const;
-    reports::Report report() const;
+    reports::Report report() const override;
     void showCodes(const Codes &codes);
-    // A failure the program cannot go on from: the message, then the end.
-    void endProgram(const QString &message);
 
     Ui::frmSpecialCodes *ui;
 };

@@ -141,8 +141,7 @@ void frmTenantList::load()
         rows.moveFirst();
         m_current = rows.eof() ? TenantFields{} : readTenantRow(rows);
     } catch (const db::DbError &) {
-        ui::critical(ui::kNoDatabase);
-        ui::seam().endProgram();
+        ui::criticalThenEnd(ui::kNoDatabase);
         return;
     }
     showBoxes(m_current);

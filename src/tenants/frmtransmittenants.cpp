@@ -76,10 +76,6 @@ frmTransmitTenants::frmTransmitTenants(QWidget *parent)
     connect(ui->optTarvix, &QRadioButton::clicked, this, &frmTransmitTenants::optTarvix_Click);
     connect(ui->cmdSettings, &QPushButton::clicked, this, &frmTransmitTenants::cmdSettings_Click);
     connect(ui->cmdSpecialCodes, &QPushButton::clicked, this, &frmTransmitTenants::cmdSpecialCodes_Click);
-    connect(ui->mnuFileOpen, &QAction::triggered, this, &frmTransmitTenants::mnuFileOpen_Click);
-    connect(ui->mnuFileSave, &QAction::triggered, this, &frmTransmitTenants::mnuFileSave_Click);
-    connect(ui->mnuFileSaveAs, &QAction::triggered, this, &frmTransmitTenants::mnuFileSaveAs_Click);
-    connect(ui->mnuFilePrint, &QAction::triggered, this, &frmTransmitTenants::mnuFilePrint_Click);
 }
 
 frmTransmitTenants::~frmTransmitTenants() { delete ui; }
@@ -100,8 +96,7 @@ void frmTransmitTenants::load()
         }
         rows.moveFirst();
     } catch (const db::DbError &) {
-        ui::critical(ui::kNoDatabase);
-        ui::seam().endProgram();
+        ui::criticalThenEnd(ui::kNoDatabase);
     }
 }
 
@@ -191,28 +186,10 @@ void frmTransmitTenants::cmdSpecialCodes_Click()
     app::screens().unload(app::ScreenId::TransmitTenants);
 }
 
-namespace {
-reports::Report reportOf(const QString &building, bool fromDatabase, const QStringList &lines)
+reports::Report frmTransmitTenants::report() const
 {
-    return tenantListReport(building, fromDatabase, lines, QDate::currentDate());
-}
-} // namespace
-
-void frmTransmitTenants::mnuFileOpen_Click() { reports::open(); }
-
-void frmTransmitTenants::mnuFileSave_Click()
-{
-    reports::save(reportOf(app::session().BuildingName, ui->optDatabase->isChecked(), listLines()));
-}
-
-void frmTransmitTenants::mnuFileSaveAs_Click()
-{
-    reports::saveAs(reportOf(app::session().BuildingName, ui->optDatabase->isChecked(), listLines()));
-}
-
-void frmTransmitTenants::mnuFilePrint_Click()
-{
-    reports::print(reportOf(app::session().BuildingName, ui->optDatabase->isChecked(), listLines()));
+    return tenantListReport(app::session().BuildingName, ui->optDatabase->isChecked(), listLines(),
+                            QDate::currentDate());
 }
 
 } // namespace tenants

@@ -22,13 +22,10 @@ public Q_SLOTS:
     void optTarvix_Click();
     void cmdSettings_Click();
     void cmdSpecialCodes_Click();
-    void mnuFileOpen_Click();
-    void mnuFileSave_Click();
-    void mnuFileSaveAs_Click();
-    void mnuFilePrint_Click();
 
 protected:
     app::ScreenId backTarget() const override { return app::ScreenId::TenantList; }
+    reports::Report report() const override;
 
 private:
     QStringList listLines() const;

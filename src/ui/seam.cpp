@@ -36,6 +36,12 @@ void critical(const QString &text)
     seam().message({text, kProgramTitle, Icon::Critical, Buttons::Ok});
 }
 
+void criticalThenEnd(const QString &text)
+{
+    critical(text);
+    seam().endProgram();
+}
+
 bool askYesNo(const QString &text, const QString &title)
 {
     return seam().message({text, title, Icon::Question, Buttons::YesNo}) == Answer::Yes;

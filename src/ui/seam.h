@@ -68,6 +68,7 @@ bool hasSeam();
 // The three message shapes the program uses.
 void notice(const QString &text);                         // OK, no icon, program title
 void critical(const QString &text);                       // OK, critical icon, program title
+void criticalThenEnd(const QString &text);                // critical(text), then the program ends
 bool askYesNo(const QString &text, const QString &title); // Yes/No, question icon
 
 } // namespace ui

@@ -154,6 +154,8 @@ private Q_SLOTS:
         QTest::newRow("unknown command") << QStringList{"fly"} << 2 << "unknown command \"fly\"";
         QTest::newRow("unknown option") << QStringList{"buildings", "--colour"} << 2 << "unknown option --colour";
         QTest::newRow("option of another command") << QStringList{"show", "tenants", "Oak", "-o", "x"} << 2 << "-o does not go with show";
+        QTest::newRow("option given twice") << QStringList{"--port", "1", "buildings", "--port", "2"} << 2 << "--port is given twice";
+        QTest::newRow("option without its value") << QStringList{"export", "codes", "Oak", "-o"} << 2 << "-o";
         QTest::newRow("missing building") << QStringList{"show", "tenants"} << 2 << "show takes 2 argument(s)";
         QTest::newRow("unknown data set") << QStringList{"show", "people", "Oak"} << 2 << "is not settings, codes or tenants";
         QTest::newRow("port not a number") << QStringList{"--port", "x", "buildings"} << 2 << "--port takes";
@@ -194,6 +196,25 @@ private Q_SLOTS:
         qunsetenv("TARVIX_COMM9");
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(run.status, status);
+    }
+
+    // Usage and each command's help come from the commands' own declarations.
+    void helpListsEveryCommandAndEachCommandsOptions()
+    {
+        const Run all = cli({"--help"});
+        QCOMPARE(all.status, 0);
+        for (const char *line : {"  buildings\n", "  import settings|codes|tenants BUILDING FILE\n",
+                                 "  report settings|codes|tenants BUILDING [--from database|controller] [--modem NUMBER | --network "
+                                 "HOST:PORT [--rfc2217]] -o FILE\n",
+                                 "4 controller not responding\n"})
+            QVERIFY2(all.out.contains(QLatin1String(line)), line);
+        const Run one = cli({"report", "--help"});
+        QCOMPARE(one.status, 0);
+        QVERIFY(one.out.startsWith("usage: tarvix-cli [--app-dir DIR] [--db FILE] [--port N] [--trace FILE] report "));
+        for (const char *option : {"--from database|controller", "-o FILE", "--modem NUMBER", "--network HOST:PORT",
+                                   "--rfc2217", "--db FILE"})
+            QVERIFY2(one.out.contains(QLatin1String(option)), option);
+        QVERIFY(!cli({"show", "--help"}).out.contains("--modem"));
     }
 
     void buildingsAreAddedListedAndCleared()

@@ -2,7 +2,7 @@
 // at the smallest size every value shows whole and nothing overlaps, room
 // added to a window goes to its lists, the small windows behave as dialogs
 // and a focused button takes Enter.
-#include "app/allscreens.h"
+#include "program/allscreens.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
 #include "support/appfixture.h"
@@ -100,7 +100,7 @@ private Q_SLOTS:
         fx->addBuilding(kBuilding);
         fx->setTenants(kBuilding, {{"1", "Ada Lovelace", "12B", "555-0101", "1234"}});
         app::session().BuildingName = kBuilding;
-        app::registerAllScreens();
+        program::registerAllScreens();
     }
     void cleanup() { fx.reset(); }
 

@@ -1,7 +1,7 @@
 // Takes a picture of each main screen of the real program, filled with a
 // sample building and connected to a simulated controller, for the README.
 //   tarvix-screenshots OUTPUT_FOLDER     (run by scripts/screenshots under Xvfb)
-#include "app/allscreens.h"
+#include "program/allscreens.h"
 #include "app/appfolder.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
     sim::Simulator controller;
     qputenv("TARVIX_COMM1", controller.start().toUtf8());
     app::session().CommPort = 1;
-    app::registerAllScreens();
+    program::registerAllScreens();
 
     bool ok = true;
     app::screens().show(app::ScreenId::BldgSelect);

@@ -4,8 +4,8 @@
 // sign-on, then the event loop and an orderly close.
 #include <QApplication>
 
-namespace app {
+namespace program {
 
 int runProgram(QApplication &application);
 
-} // namespace app
+} // namespace program

@@ -1,12 +1,12 @@
-#include "app/program.h"
-#include "app/allscreens.h"
+#include "program/program.h"
+#include "program/allscreens.h"
 #include "app/appfolder.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
 #include "link/serialtrace.h"
 #include "ui/qtseam.h"
 
-namespace app {
+namespace program {
 
 namespace {
 
@@ -28,19 +28,19 @@ int runProgram(QApplication &application)
     // The registry ends the program when its last screen is unloaded.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    setAppFolder(chooseAppFolder(QApplication::arguments(), QApplication::applicationDirPath()));
+    app::setAppFolder(app::chooseAppFolder(QApplication::arguments(), QApplication::applicationDirPath()));
     comm::startTrace(tracePath(QApplication::arguments()));
     ui::QtSeam seam;
     ui::setSeam(&seam);
 
     registerAllScreens();
-    screens().show(ScreenId::SignOn);
+    app::screens().show(app::ScreenId::SignOn);
     const int status = application.exec();
-    screens().reset();
+    app::screens().reset();
     // Database connections go before Qt's own statics do.
-    resetSession();
+    app::resetSession();
     db::Database::closeAll();
     return status;
 }
 
-} // namespace app
+} // namespace program

@@ -1,7 +1,7 @@
-#include "app/program.h"
+#include "program/program.h"
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    return app::runProgram(application);
+    return program::runProgram(application);
 }

@@ -1,0 +1,149 @@
+#include "cli/commandline.h"
+
+#include "cli/command.h"
+#include "cli/output.h"
+#include "cli/status.h"
+
+#include <QSet>
+
+namespace cli {
+
+const QList<Command> &allCommands()
+{
+    static const QList<Command> commands = [] {
+        QList<Command> all;
+        all << buildingCommands() << dataCommands() << controllerCommands();
+        return all;
+    }();
+    return commands;
+}
+
+namespace {
+
+const QList<QCommandLineOption> &globalOptions()
+{
+    static const QList<QCommandLineOption> options{
+        {"app-dir", "The application folder: setup.txt, the default database, Saved.", "DIR"},
+        {"db", "The building database to use instead of the default one.", "FILE"},
+        {"port", "The comm port number, 1 to 32767, instead of setup.txt's.", "N"},
+        {"trace", "Record every byte on the line in FILE.", "FILE"},
+        {{"h", "help"}, "Show this help, or a command's own with COMMAND --help."},
+    };
+    return options;
+}
+
+const QString kGlobalUsage = QStringLiteral("[--app-dir DIR] [--db FILE] [--port N] [--trace FILE]");
+
+QString dashed(const QString &name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; }
+
+QString commandLine(const Command &c)
+{
+    QStringList parts{c.name};
+    parts << c.arguments;
+    if (!c.optionsUsage.isEmpty())
+        parts << c.optionsUsage;
+    return parts.join(QLatin1Char(' '));
+}
+
+// Every option any command knows: a name outside it is unknown, a name inside
+// it but not the command's own "does not go with" the command.
+QList<QCommandLineOption> everyOption()
+{
+    QList<QCommandLineOption> options = globalOptions();
+    QSet<QString> seen;
+    for (const Command &c : allCommands())
+        for (const QCommandLineOption &o : c.options)
+            if (!seen.contains(o.names().first())) {
+                seen.insert(o.names().first());
+                options << o;
+            }
+    return options;
+}
+
+void parseOrFail(QCommandLineParser &parser, const QStringList &arguments, const QString &command)
+{
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    if (parser.parse(arguments))
+        return;
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        fail(kUsage, parser.errorText());
+    if (command.isEmpty())
+        fail(kUsage, QStringLiteral("unknown option %1").arg(dashed(unknown.first())));
+    fail(kUsage, QStringLiteral("%1 does not go with %2").arg(dashed(unknown.first()), command));
+}
+
+QString commandHelp(const Command &c)
+{
+    QString text = QStringLiteral("usage: tarvix-cli %1 %2\n%3\n").arg(kGlobalUsage, commandLine(c), c.summary);
+    QList<QCommandLineOption> options = c.options;
+    options << globalOptions();
+    text += QStringLiteral("\noptions:\n");
+    for (const QCommandLineOption &o : options) {
+        QString left = QStringLiteral("  ") + dashed(o.names().last());
+        if (!o.valueName().isEmpty())
+            left += QLatin1Char(' ') + o.valueName();
+        text += left.leftJustified(26) + QLatin1Char(' ') + o.description() + QLatin1Char('\n');
+    }
+    return text + QLatin1Char('\n') + kStatusText;
+}
+
+GlobalOptions globalsOf(const QCommandLineParser &parser)
+{
+    auto given = [&parser](const QString &name) {
+        return parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt;
+    };
+    return {given("app-dir"), given("db"), given("port"), given("trace")};
+}
+
+} // namespace
+
+QString usageText()
+{
+    QString text = QStringLiteral("usage: tarvix-cli %1 COMMAND ...\n").arg(kGlobalUsage);
+    for (const Command &c : allCommands())
+        text += QStringLiteral("  ") + commandLine(c) + QLatin1Char('\n');
+    return text + kStatusText;
+}
+
+int runCommandLine(const QStringList &arguments, const QString &executableFolder)
+{
+    // First only to find the command's name among the words.
+    QCommandLineParser any;
+    any.addOptions(everyOption());
+    parseOrFail(any, arguments, QString());
+    const QStringList words = any.positionalArguments();
+    if (words.isEmpty()) {
+        if (any.isSet("help")) {
+            writeOut(usageText().toUtf8());
+            return kDone;
+        }
+        fail(kUsage, usageText());
+    }
+    const auto command = std::find_if(allCommands().begin(), allCommands().end(),
+                                      [&](const Command &c) { return c.name == words.first(); });
+    if (command == allCommands().end())
+        fail(kUsage, QStringLiteral("unknown command \"%1\"\n").arg(words.first()) + usageText());
+
+    QCommandLineParser parser;
+    parser.addOptions(globalOptions());
+    parser.addOptions(command->options);
+    parseOrFail(parser, arguments, command->name);
+    if (parser.isSet("help")) {
+        writeOut(commandHelp(*command).toUtf8());
+        return kDone;
+    }
+    for (const QString &name : parser.optionNames())
+        if (parser.values(name).size() > 1)
+            fail(kUsage, QStringLiteral("%1 is given twice").arg(dashed(name)));
+    const Invocation call{parser, parser.positionalArguments().mid(1)};
+    if (call.words.size() != command->arguments.size())
+        fail(kUsage, QStringLiteral("%1 takes %2 argument(s)\n").arg(command->name).arg(command->arguments.size()) +
+                         usageText());
+
+    Context context(globalsOf(parser), executableFolder);
+    command->run(context, call);
+    return kDone;
+}
+
+} // namespace cli

@@ -1,0 +1,234 @@
+#include "cli/context.h"
+
+#include "app/appfolder.h"
+#include "app/sessionstate.h"
+#include "app/setupfile.h"
+#include "buildings/buildingrules.h"
+#include "cli/output.h"
+#include "cli/status.h"
+#include "db/buildingtables.h"
+#include "link/exchange.h"
+#include "link/serialtrace.h"
+#include "settings/settingswire.h"
+#include "specialcodes/specialcodeslink.h"
+#include "specialcodes/specialcodesstore.h"
+#include "settings/settingsstore.h"
+#include "tenants/tenantstore.h"
+#include "tenants/tenanttransfer.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace cli {
+
+Context::Context(const GlobalOptions &options, const QString &executableFolder)
+{
+    QStringList folderArgs;
+    if (options.appDir)
+        folderArgs << QStringLiteral("--app-dir") << *options.appDir;
+    m_appFolder = app::chooseAppFolder(folderArgs, executableFolder);
+    app::setAppFolder(m_appFolder);
+    m_databasePath = options.database ? *options.database : app::defaultDatabasePath(m_appFolder);
+
+    if (options.port) {
+        bool ok = false;
+        const int port = options.port->toInt(&ok);
+        if (!ok || port < 1 || port > 32767)
+            fail(kUsage, QStringLiteral("--port takes a comm port number from 1 to 32767"));
+        m_port = qint16(port);
+    } else if (const std::optional<qint16> port = app::readCommPort(m_appFolder)) {
+        m_port = *port;
+    }
+    app::session().CommPort = m_port;
+    app::session().DatabasePath = m_databasePath;
+    const QString tracePath = options.trace ? *options.trace : qEnvironmentVariable("TARVIX_TRACE");
+    if (!tracePath.isEmpty() && !comm::startTrace(tracePath))
+        fail(kUsage, QStringLiteral("%1 could not be opened for the trace").arg(tracePath));
+}
+
+db::OpenedTable Context::openTable(const QString &table)
+{
+    // The tool never makes a database: a mistyped folder must not pass for a new install.
+    if (!QFileInfo(m_databasePath).isFile())
+        fail(kNoDatabase, kNoDatabaseText);
+    try {
+        return db::openBuildingData(m_databasePath, table);
+    } catch (const db::DbError &) {
+        fail(kNoDatabase, kNoDatabaseText);
+    }
+}
+
+QList<Building> Context::liveBuildings()
+{
+    db::OpenedTable main = openTable(db::kMainTable);
+    db::Recordset &rows = *main.recordset;
+    QList<Building> all;
+    QList<buildings::MainRowSummary> summaries;
+    try {
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
+            auto text = [&rows](int column) { return column < rows.columnCount() ? rows.text(column) : QString(); };
+            all << Building{text(db::MainId),    text(db::MainName),    text(db::MainAddress), text(db::MainPhone),
+                            text(db::MainUnits), text(db::MainManager), text(db::MainMgrPhone)};
+            summaries << buildings::MainRowSummary{all.last().name, all.last().address};
+        }
+    } catch (const db::DbError &) {
+        fail(kNoDatabase, kNoDatabaseText);
+    }
+    if (all.isEmpty())
+        fail(kNoDatabase, kNoDatabaseText);
+    QList<Building> live;
+    for (int row : buildings::listMain(summaries).listedRows)
+        if (row > 0) // the first row is the hint row, listed only while no building is
+            live << all[row];
+    return live;
+}
+
+Building Context::building(const QString &name)
+{
+    for (const Building &b : liveBuildings())
+        if (b.name == name)
+            return b;
+    fail(kRefused, QStringLiteral("There is no building named \"%1\"").arg(name));
+}
+
+QList<tenants::TenantFields> Context::storedTenants(const Building &b)
+{
+    db::OpenedTable table = openTable(b.name);
+    QList<tenants::TenantFields> rows;
+    try {
+        for (table.recordset->moveFirst(); !table.recordset->eof(); table.recordset->moveNext())
+            rows << tenants::readTenantRow(*table.recordset);
+    } catch (const db::DbError &) {
+        fail(kNoDatabase, kNoDatabaseText);
+    }
+    return rows;
+}
+
+settings::SettingsValues Context::storedSettings(const Building &b)
+{
+    db::OpenedTable table = openTable(db::settingsTableName(b.name));
+    try {
+        return settings::loadSettings(*table.recordset);
+    } catch (const db::DbError &) {
+        fail(kNoDatabase, kNoDatabaseText);
+    }
+}
+
+specialcodes::Codes Context::storedCodes(const Building &b)
+{
+    db::OpenedTable table = openTable(db::specialCodesTableName(b.name));
+    try {
+        return specialcodes::loadCodes(*table.recordset);
+    } catch (const db::DbError &) {
+        fail(kNoDatabase, kNoDatabaseText);
+    }
+}
+
+void Context::connect(const std::optional<QString> &dial)
+{
+    if (dial && comm::dialString(*dial).isEmpty())
+        fail(kUsage, QStringLiteral("--modem needs a number to dial"));
+    if (dial && m_network)
+        fail(kUsage, QStringLiteral("--network does not go with --modem"));
+    comm::ConnectOutcome outcome = comm::ConnectOutcome::NotFound;
+    try {
+        outcome = m_network ? comm::connectController(m_line, *m_network) : comm::connectController(m_line, m_port, dial);
+    } catch (const comm::LinkError &) {
+        lineLost();
+    }
+    if (outcome != comm::ConnectOutcome::Connected)
+        fail(kNoController, m_network ? QStringLiteral("Tarvix not found at %1").arg(comm::describe(*m_network))
+                                      : QStringLiteral("Tarvix not found on Comm %1").arg(m_port));
+}
+
+void Context::lineLost()
+{
+    m_line.Close();
+    fail(kNoController, kNotResponding);
+}
+
+DataSetValues Context::storedValues(DataSet set, const Building &b)
+{
+    DataSetValues values;
+    switch (set) {
+    case DataSet::Settings:
+        values.settings = storedSettings(b);
+        break;
+    case DataSet::Codes:
+        values.codes = storedCodes(b);
+        break;
+    case DataSet::Tenants:
+        values.tenantLines = listLines(storedTenants(b));
+        break;
+    }
+    return values;
+}
+
+DataSetValues Context::readFromController(DataSet set, const Building &b, const std::optional<QString> &dial)
+{
+    openTable(db::kMainTable); // a database that is no use fails before the line is touched
+    connect(dial);
+    DataSetValues values;
+    try {
+        switch (set) {
+        case DataSet::Settings:
+            values.settings = readSettings();
+            break;
+        case DataSet::Codes:
+            values.codes = readCodes();
+            break;
+        case DataSet::Tenants:
+            values.tenantLines = readTenants(b);
+            break;
+        }
+    } catch (const comm::LinkError &) {
+        lineLost();
+    }
+    endSession();
+    return values;
+}
+
+// "BY", then the end-of-session delay for the controller to hang up, then the port closed.
+void Context::endSession()
+{
+    if (!m_line.IsOpen())
+        return;
+    try {
+        comm::endSession(m_line);
+        QEventLoop loop;
+        QTimer::singleShot(comm::kEndOfSessionDelay, &loop, &QEventLoop::quit);
+        loop.exec();
+    } catch (const comm::LinkError &) {
+        // The line is gone already: there is nobody left to hang up.
+    }
+    m_line.Close();
+}
+
+settings::SettingsValues Context::readSettings()
+{
+    settings::SettingsValues values;
+    settings::readBlock1(m_line, values);
+    settings::readBlock2(m_line, values);
+    // The boxes' length rules cut what an odd controller sends, as the screen shows it.
+    for (const QString &box : settings::boxNames()) {
+        const ui::LengthVerdict verdict = ui::enforceLength(settings::boxRule(box), settings::boxText(values, box));
+        if (verdict.message)
+            say(*verdict.message);
+        settings::boxText(values, box) = verdict.text;
+    }
+    return values;
+}
+
+specialcodes::Codes Context::readCodes() { return specialcodes::readCodes(m_line); }
+
+QStringList Context::readTenants(const Building &b)
+{
+    const int records = tenants::recordsToRead(buildings::unitCountOf(b.units));
+    QStringList lines;
+    tenants::readTenantRecords(m_line, records, lines,
+                               progressLine(QStringLiteral("Reading the tenant list from the Tarvix..."), records));
+    return lines;
+}
+
+} // namespace cli

@@ -1,0 +1,62 @@
+#pragma once
+// What every command works on: the application folder, the database and the
+// comm port chosen by the global options, and the controller line.
+#include "cli/datasets.h"
+#include "link/connection.h"
+#include "settings/settingsrules.h"
+#include "specialcodes/specialcodes.h"
+#include "tenants/tenantline.h"
+#include "db/tablewalk.h"
+
+#include <optional>
+
+namespace cli {
+
+// The global options as given; an absent one falls back to setup.txt or the default.
+struct GlobalOptions {
+    std::optional<QString> appDir;
+    std::optional<QString> database;
+    std::optional<QString> port;
+    std::optional<QString> trace;
+};
+
+struct Building {
+    QString id, name, address, phone, units, manager, mgrPhone;
+};
+
+class Context {
+public:
+    Context(const GlobalOptions &options, const QString &executableFolder);
+
+    // The database, failing with "No Data Base Available" when it is no use.
+    db::OpenedTable openTable(const QString &table);
+    QList<Building> liveBuildings();
+    Building building(const QString &name);
+    QList<tenants::TenantFields> storedTenants(const Building &b);
+    settings::SettingsValues storedSettings(const Building &b);
+    specialcodes::Codes storedCodes(const Building &b);
+    DataSetValues storedValues(DataSet set, const Building &b);
+
+    // The line: connected directly, or through the modem when a number is
+    // given, or to the device server chosen by useNetwork.
+    void connect(const std::optional<QString> &dial);
+    void useNetwork(const std::optional<comm::NetworkAddress> &address) { m_network = address; }
+    void endSession();
+    // The controller stopped answering: the port is closed and the command ends with status 4.
+    [[noreturn]] void lineLost();
+    comm::ControllerLink &line() { return m_line; }
+    settings::SettingsValues readSettings();
+    specialcodes::Codes readCodes();
+    QStringList readTenants(const Building &b);
+    // Connects, reads the data set and ends the session; status 4 when the controller stops answering.
+    DataSetValues readFromController(DataSet set, const Building &b, const std::optional<QString> &dial);
+
+private:
+    QString m_appFolder;
+    QString m_databasePath;
+    qint16 m_port = 1;
+    std::optional<comm::NetworkAddress> m_network;
+    comm::ControllerLink m_line;
+};
+
+} // namespace cli

@@ -1,0 +1,179 @@
+// write, read, report: the exchanges with a building's controller.
+#include "cli/command.h"
+#include "cli/datasets.h"
+#include "cli/output.h"
+#include "cli/status.h"
+#include "db/buildingtables.h"
+#include "reports/report.h"
+#include "settings/settingsreport.h"
+#include "settings/settingsstore.h"
+#include "settings/settingswire.h"
+#include "specialcodes/specialcodeslink.h"
+#include "specialcodes/specialcodesreport.h"
+#include "tenants/tenantreport.h"
+#include "tenants/tenantrules.h"
+#include "tenants/tenanttransfer.h"
+
+#include <QDate>
+
+#include <limits>
+
+namespace cli {
+
+namespace {
+
+// --network HOST:PORT [--rfc2217]: the controller behind a device server.
+void chooseLine(Context &context, const Invocation &call)
+{
+    if (!call.has("network")) {
+        if (call.has("rfc2217"))
+            fail(kUsage, QStringLiteral("--rfc2217 goes with --network HOST:PORT"));
+        return;
+    }
+    std::optional<comm::NetworkAddress> address = comm::parseHostPort(call.value("network"));
+    if (!address)
+        fail(kUsage, QStringLiteral("--network takes HOST:PORT, the port from 1 to 65535"));
+    if (call.has("modem"))
+        fail(kUsage, QStringLiteral("--network does not go with --modem"));
+    address->rfc2217 = call.has("rfc2217");
+    context.useNetwork(address);
+}
+
+void writeSet(Context &context, const Invocation &call)
+{
+    chooseLine(context, call);
+    const DataSet set = dataSetOf(call.words[0]);
+    const Building b = context.building(call.words[1]);
+    // Everything is checked before the line is touched, as Write checks before it sends.
+    settings::Validation checkedSettings;
+    specialcodes::Codes codes;
+    QStringList lines;
+    switch (set) {
+    case DataSet::Settings:
+        checkedSettings = settings::validate(context.storedSettings(b));
+        if (checkedSettings.failure)
+            fail(kRefused, checkedSettings.failure->box.mid(3) + QStringLiteral(": ") + checkedSettings.failure->message);
+        break;
+    case DataSet::Codes:
+        codes = context.storedCodes(b);
+        if (const std::optional<specialcodes::Refusal> refusal = specialcodes::checkCodes(codes))
+            fail(kRefused, specialcodes::entries()[refusal->entry].caption + QStringLiteral(": ") + refusal->message);
+        break;
+    case DataSet::Tenants: {
+        const QList<tenants::TenantFields> rows = context.storedTenants(b);
+        // As on the list screen: while its first row is the hint row the list has not been started.
+        if (rows.isEmpty() || tenants::isHintUnit(rows.first().unit))
+            fail(kRefused, QStringLiteral("The tenant list of \"%1\" has not been started").arg(b.name));
+        lines = listLines(rows);
+        break;
+    }
+    }
+
+    context.connect(call.optional("modem"));
+    bool verified = false;
+    try {
+        switch (set) {
+        case DataSet::Settings:
+            verified = settings::sendSettings(context.line(), checkedSettings.values);
+            if (verified) {
+                // Stored once the controller holds them, with the paddings Write made.
+                db::OpenedTable stored = context.openTable(db::settingsTableName(b.name));
+                settings::storeSettings(*stored.database, *stored.recordset, checkedSettings.values);
+            }
+            break;
+        case DataSet::Codes:
+            verified = specialcodes::sendCodes(context.line(), codes);
+            break;
+        case DataSet::Tenants: {
+            const int records = std::min<qsizetype>(lines.size(), std::numeric_limits<qint16>::max());
+            verified = tenants::writeTenantRecords(
+                           context.line(), lines, records,
+                           progressLine(QStringLiteral("Writing the tenant list to the Tarvix..."), records)) ==
+                       tenants::WriteOutcome::Verified;
+            break;
+        }
+        }
+    } catch (const comm::LinkError &) {
+        context.lineLost();
+    } catch (const db::DbError &) {
+        context.endSession();
+        fail(kRefused, QStringLiteral("There was an error in transferring your data"));
+    }
+    context.endSession();
+    if (!verified)
+        fail(kRefused, kNotVerified);
+    say(kTransferred);
+}
+
+void readSet(Context &context, const Invocation &call)
+{
+    chooseLine(context, call);
+    const DataSet set = dataSetOf(call.words[0]);
+    const Building b = context.building(call.words[1]);
+    printLines(shownLines(set, context.readFromController(set, b, call.optional("modem"))));
+}
+
+void report(Context &context, const Invocation &call)
+{
+    const DataSet set = dataSetOf(call.words[0]);
+    if (!call.has("o"))
+        fail(kUsage, QStringLiteral("report needs -o FILE"));
+    const Building b = context.building(call.words[1]);
+    chooseLine(context, call);
+    const QString from = call.has("from") ? call.value("from") : QStringLiteral("database");
+    if (from != QLatin1String("database") && from != QLatin1String("controller"))
+        fail(kUsage, QStringLiteral("--from takes database or controller"));
+    const bool fromDatabase = from == QLatin1String("database");
+    const DataSetValues values =
+        fromDatabase ? context.storedValues(set, b) : context.readFromController(set, b, call.optional("modem"));
+
+    const QDate today = QDate::currentDate();
+    reports::Report r;
+    switch (set) {
+    case DataSet::Settings:
+        r = settings::settingsReport(b.name, values.settings, fromDatabase, today);
+        break;
+    case DataSet::Codes:
+        r = specialcodes::specialCodesReport(b.name, values.codes, fromDatabase, today);
+        break;
+    case DataSet::Tenants:
+        r = tenants::tenantListReport(b.name, fromDatabase, values.tenantLines, today);
+        break;
+    }
+    saveFile(call.value("o"), reports::fileBytes(r.fileLines));
+}
+
+} // namespace
+
+QList<Command> controllerCommands()
+{
+    const QCommandLineOption modem{"modem", "Dial NUMBER through the modem on the comm port.", "NUMBER"};
+    const QCommandLineOption network{"network", "Reach the controller through the device server at HOST:PORT.",
+                                     "HOST:PORT"};
+    const QCommandLineOption rfc2217{"rfc2217", "With --network: the device server speaks RFC 2217 (COM port control)."};
+    const QString line = QStringLiteral("[--modem NUMBER | --network HOST:PORT [--rfc2217]]");
+    return {
+        {"write",
+         {kDataSetWords, "BUILDING"},
+         line,
+         "Writes a data set from the database into the building's controller and checks it.",
+         {modem, network, rfc2217},
+         writeSet},
+        {"read",
+         {kDataSetWords, "BUILDING"},
+         line,
+         "Reads a data set from the building's controller and prints it.",
+         {modem, network, rfc2217},
+         readSet},
+        {"report",
+         {kDataSetWords, "BUILDING"},
+         "[--from database|controller] " + line + " -o FILE",
+         "Saves a data set's report, from the database or read from the controller.",
+         {modem, network, rfc2217,
+          {"from", "Where the values come from: database (the default) or controller.", "database|controller"},
+          {"o", "Save the report in FILE.", "FILE"}},
+         report},
+    };
+}
+
+} // namespace cli
