@@ -76,6 +76,8 @@ ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &add
     line.SetLineSettings(kLineSettings);
     line.SetPortOption(0);
     line.Open();
+    if (ui::seam().ending())
+        return ConnectOutcome::Ending;
     return handshake(line);
 }
 

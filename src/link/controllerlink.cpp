@@ -147,7 +147,8 @@ void ControllerLink::Open()
     else
         openSerial();
     m_failed = false;
-    trace(TraceDirection::Note, ("open " + deviceName()).toUtf8());
+    if (IsOpen())
+        trace(TraceDirection::Note, ("open " + deviceName()).toUtf8());
 }
 
 void ControllerLink::openSerial()
@@ -191,6 +192,10 @@ void ControllerLink::openNetwork()
     QMetaObject::Connection connected = connect(&m_socket, &QAbstractSocket::connected, this, &ControllerLink::arrived);
     const bool up = waitUntil(remaining(), [this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
     disconnect(connected);
+    if (ui::seam().ending()) { // the program is ending: no message, the line stays closed
+        m_socket.abort();
+        return;
+    }
     if (!up)
         failNetwork(m_failed ? m_socket.errorString() : QStringLiteral("no connection within the time-out"));
     // Each command leaves at once, not held back to gather more.
@@ -202,6 +207,11 @@ void ControllerLink::openNetwork()
     const bool ready = waitUntil(remaining(), [this] {
         return m_comPort->state() != telnet::ComPortClient::State::Negotiating;
     });
+    if (ui::seam().ending()) {
+        m_socket.abort();
+        m_comPort.reset();
+        return;
+    }
     if (m_comPort->state() == telnet::ComPortClient::State::Refused)
         failNetwork(QString::fromLatin1(m_comPort->refusal()));
     if (!ready)

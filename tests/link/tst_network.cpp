@@ -12,6 +12,7 @@
 #include "sim/simulator.h"
 #include "sim/tcpfront.h"
 #include "support/appfixture.h"
+#include "ui/seam.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 using namespace comm::telnet;
 using testsupport::AppFixture;
@@ -418,6 +420,26 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < comm::scaled(comm::kConnectTimeout).count() * 2);
         QVERIFY(!connectScreen()->line().IsOpen());
         QVERIFY(control("cmdConnect")->isEnabled() && control("cmdBack")->isEnabled());
+    }
+
+    // File > Exit while the connection is being made: the wait ends at once,
+    // with no message and no handshake.
+    void theProgramEndsDuringTheConnectWait()
+    {
+        QTcpServer listener; // takes the connection and never answers RFC 2217
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        connect(&listener, &QTcpServer::newConnection, this, [] {
+            QTimer::singleShot(0, [] { ui::seam().endProgram(); });
+        });
+        app::screens().show(app::ScreenId::Connect);
+        chooseNetwork("127.0.0.1", QString::number(listener.serverPort()), true);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(control("cmdConnect"), Qt::LeftButton);
+        QVERIFY(ui::seam().ending());
+        QVERIFY(clock.elapsed() < comm::scaled(comm::kConnectTimeout).count() / 2);
+        QVERIFY(fx->seam.messages.isEmpty());
+        QVERIFY(!app::session().Connected);
     }
 
     void badAddressesAreRefusedOnTheScreen_data()
