@@ -1,6 +1,7 @@
 #include "cli/context.h"
 
 #include "app/appfolder.h"
+#include "app/firststart.h"
 #include "app/sessionstate.h"
 #include "app/setupfile.h"
 #include "buildings/buildingrules.h"
@@ -37,9 +38,11 @@ Context::Context(const GlobalOptions &options, const QString &executableFolder)
         if (!ok || port < 1 || port > 32767)
             fail(kUsage, QStringLiteral("--port takes a comm port number from 1 to 32767"));
         m_port = qint16(port);
-    } else if (const std::optional<qint16> port = app::readCommPort(m_appFolder)) {
-        m_port = *port;
     }
+    // A folder's first use, by the program or by this tool, sets it up alike.
+    const qint16 configuredPort = app::startInAppFolder(m_appFolder);
+    if (!options.port)
+        m_port = configuredPort;
     app::session().CommPort = m_port;
     app::session().DatabasePath = m_databasePath;
     const QString tracePath = options.trace ? *options.trace : qEnvironmentVariable("TARVIX_TRACE");
@@ -49,7 +52,7 @@ Context::Context(const GlobalOptions &options, const QString &executableFolder)
 
 db::OpenedTable Context::openTable(const QString &table)
 {
-    // The tool never makes a database: a mistyped folder must not pass for a new install.
+    // A database named with --db is never made: a mistyped name must not pass for a new one.
     if (!QFileInfo(m_databasePath).isFile())
         fail(kNoDatabase, kNoDatabaseText);
     try {

@@ -35,6 +35,10 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(parsed.helpText), stdout);
         return 0;
     }
+    if (!parsed.versionText.isEmpty()) {
+        std::fputs(qPrintable(parsed.versionText), stdout);
+        return 0;
+    }
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "tarvix-sim: %s\n", qPrintable(parsed.error));
         return 2;

@@ -38,6 +38,7 @@ ParsedArguments parseArguments(const QStringList &args)
         "pseudo-terminal. The first line on standard output is the device path, or with --tcp "
         "the address to connect to.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption version("version", "Show the version.");
     const QCommandLineOption modem("modem", "A Hayes modem answers first; the controller is reached by dialing.");
     const QCommandLineOption dialDelay("dial-delay", "Time from the dial command to its result.", "MS", "1000");
     const QCommandLineOption dialResult("dial-result", "The dial's result instead of CONNECT 9600: "
@@ -60,7 +61,7 @@ ParsedArguments parseArguments(const QStringList &args)
     const QCommandLineOption tcp("tcp", "Also serve as a device server on 127.0.0.1 port PORT (0: any free port).",
                                  "PORT");
     const QCommandLineOption rfc2217("rfc2217", "With --tcp: speak RFC 2217 (Telnet COM port control), not raw TCP.");
-    p.addOptions({help, modem, dialDelay, dialResult, baud, latency, silent, replyDelay, wrongReply,
+    p.addOptions({help, version, modem, dialDelay, dialResult, baud, latency, silent, replyDelay, wrongReply,
                   wrongReplyAll, failAfter, hangupAfter, noise, state, log, link, frameTimeout, tcp, rfc2217});
     result.helpText = p.helpText();
 
@@ -73,6 +74,8 @@ ParsedArguments parseArguments(const QStringList &args)
         return result;
     }
     result.help = p.isSet(help);
+    if (p.isSet(version))
+        result.versionText = QStringLiteral("tarvix-sim (Tarvix Remote Programmer) " TARVIX_VERSION "\n");
 
     auto number = [&](const QCommandLineOption &option, int &out, int minimum) {
         if (!p.isSet(option) && option.defaultValues().isEmpty())

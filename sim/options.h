@@ -48,6 +48,7 @@ struct ParsedArguments {
     Options options;
     bool help = false;
     QString helpText;
+    QString versionText;  // set when --version was asked for
     QString error;  // empty when the arguments were good
 };
 

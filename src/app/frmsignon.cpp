@@ -1,12 +1,10 @@
 #include "app/frmsignon.h"
 #include "app/appfolder.h"
+#include "app/firststart.h"
 #include "app/sessionstate.h"
-#include "app/setupfile.h"
 #include "db/buildingtables.h"
 #include "ui/seam.h"
 #include "ui_frmSignOn.h"
-
-#include <QFileInfo>
 
 namespace app {
 
@@ -27,22 +25,8 @@ void frmSignOn::load()
 {
     ui->lblVersion->setText(programVersionText());
     SessionState &s = session();
-    s.CommPort = 1;
     s.LastBuildingName.clear();
-    if (const std::optional<qint16> port = readCommPort(appFolder())) {
-        s.CommPort = *port;
-    } else {
-        repairSetupFile(appFolder());
-        // A fresh install starts straight on the building screen.
-        const QString database = defaultDatabasePath(appFolder());
-        if (!QFileInfo::exists(database)) {
-            try {
-                db::createBuildingDatabase(database);
-            } catch (const db::DbError &) {
-                // The timer then asks for a database, as for any unusable default.
-            }
-        }
-    }
+    s.CommPort = startInAppFolder(appFolder());
     tmrSignOn->start();
     // The engine reads a file's whole schema when a connection first touches
     // it (seconds for thousands of buildings): let that happen while the

@@ -10,6 +10,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QDir>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
@@ -85,12 +86,15 @@ private:
 
     // Runs the tool and waits for it on this thread's event loop, which also
     // serves the simulator; a guard ends a run that hangs.
-    Run cli(const QStringList &args)
+    Run cli(const QStringList &args) { return runCli(QStringList{"--app-dir", fx->folder()} + args); }
+
+    Run runCli(const QStringList &args, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         db::Database::closeAll(); // this process must not hold a stale view of the file
         QProcess process;
         process.setProgram(QStringLiteral(CLI_PATH));
-        process.setArguments(QStringList{"--app-dir", fx->folder()} + args);
+        process.setArguments(args);
+        process.setProcessEnvironment(environment);
         QEventLoop loop;
         connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
@@ -196,6 +200,41 @@ private Q_SLOTS:
         qunsetenv("TARVIX_COMM9");
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(run.status, status);
+    }
+
+    // A folder named by --app-dir or TARVIX_APP_DIR with no setup.txt and no
+    // database: the first command sets it up as the program's first start does.
+    void firstUseSetsUpTheFolderAsTheProgramDoes()
+    {
+        const QList<QStringList> programsMain = tableRows(fx->path("TarvixRemote.mdb"), "Main");
+        QVERIFY(!programsMain.isEmpty());
+        for (const bool byEnvironment : {false, true}) {
+            const QString folder = fx->path(byEnvironment ? "by environment" : "by option");
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            if (byEnvironment)
+                environment.insert("TARVIX_APP_DIR", folder);
+            const Run run = runCli(byEnvironment ? QStringList{"buildings"} : QStringList{"--app-dir", folder, "buildings"},
+                                   environment);
+            QCOMPARE(run.err, QString());
+            QCOMPARE(run.status, 0);
+            QCOMPARE(run.out, QStringLiteral("ID,Name,Address,Phone,Units\r\n"));
+            QCOMPARE(readFile(folder + "/setup.txt"), "CommPort=1\r\n" + folder.toUtf8() + "/default.txt\r\n");
+            QVERIFY(QDir(folder + "/Saved").exists());
+            QCOMPARE(tableRows(folder + "/TarvixRemote.mdb", "Main"), programsMain);
+        }
+
+        // A database named on the command line is never made, first start or not.
+        const QString third = fx->path("third");
+        Run run = runCli({"--app-dir", third, "--db", third + "/other.mdb", "buildings"});
+        QCOMPARE(run.status, 3);
+        QCOMPARE(run.err, QStringLiteral("No Data Base Available\n"));
+        QVERIFY(!QFile::exists(third + "/other.mdb"));
+
+        // Once set up, a folder whose database has gone is no first start.
+        QVERIFY(QFile::remove(fx->path("by option/TarvixRemote.mdb")));
+        run = runCli({"--app-dir", fx->path("by option"), "buildings"});
+        QCOMPARE(run.status, 3);
+        QVERIFY(!QFile::exists(fx->path("by option/TarvixRemote.mdb")));
     }
 
     // Usage and each command's help come from the commands' own declarations.

@@ -378,12 +378,12 @@ class Control:
             states = node.getState()
         except Exception:
             return False
-        return states.contains(self._atspi.STATE_SHOWING) and not states.contains(self._atspi.STATE_DEFUNCT)
+        # Visible, not necessarily showing: a list's rows scrolled out of view are still there.
+        return states.contains(self._atspi.STATE_VISIBLE) and not states.contains(self._atspi.STATE_DEFUNCT)
 
     @property
     def node(self):
-        if self._node is None or not self._alive(self._node):
-            check(self._locator is not None, "a control found once is no longer on show")
+        if self._locator is not None and not self._alive(self._node):
             self._node = self._parent._locate(*self._locator)
         return self._node
 
@@ -402,7 +402,7 @@ class Control:
     def _locate(self, role, name, index, timeout):
         def probe():
             found = [c.node for c in self.find_all(role, name, into_lists=(role == "list item"))
-                     if c.showing()]
+                     if c._alive(c.node)]
             return found[index] if len(found) > index else None
         return wait_until(lambda: f'{role} "{name}" in "{self.name}"', probe, timeout)
 
@@ -454,6 +454,10 @@ class Control:
     def click(self):
         x, y = self.centre()
         self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def double_click(self):
+        x, y = self.centre()
+        self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
 
     def fill(self, text):
         """Clicks into the box, selects what it holds and types text over it."""

@@ -34,6 +34,69 @@ def expect_selected(screen, building, after):
 
 
 @journey
+def newcomer(d):
+    """A first start: add a building and its tenants, connect to the
+    controller, write and read the tenant list, save it and read it back."""
+    d.start_sim()
+    screen = d.start_program()
+    screen.find("list item", "Add Location")
+    screen.button("Add Location").click()
+    for box, value in [("Name", "Elm Court"), ("Address", "12 Elm St"), ("Phone", "5557000"),
+                       ("Number of Tenants", "20"), ("Manager", "Dana Fox")]:
+        screen.text_box(box).fill(value)
+    screen.text_box("Phone", 1).fill("5557001")
+    screen.button("Apply").click()
+    expect_selected(screen, "Elm Court", "after Apply")
+    screen.button("Next").click()
+
+    tenants = d.window("Tenant List")
+    check(tenants.find("label", "Elm Court"), "the tenant list is not the new building's")
+    people = [("Ann Ames", "101", "5550101", "1234"), ("Bo Chen", "102", "5550102", "2345")]
+    for i, (name, unit, phone, code) in enumerate(people):
+        # A new building's list holds a hint: Clear starts the first tenant.
+        tenants.button("Clear" if i == 0 else "Add Tenant").click()
+        for box, value in [("Name", name), ("Unit", unit), ("Phone Number", phone), ("Entry Code", code)]:
+            tenants.text_box(box).fill(value)
+        tenants.button("Apply").click()
+        tenants.find("list item", f"{i + 1:<4}{name:<22}{unit:<11}{code:<6}{phone}")
+
+    transfer = connect_direct(d, tenants)
+    transfer.button("Write").click()
+    d.expect_message("Your data was transferred successfully", timeout=15)
+    stored = d.controller_memory()["tenants"]
+    check([(t["code"], t["phone"][:7]) for t in stored[:3]] == [("123400", "555:1:1"), ("234500", "555:1:2"),
+                                                               ("000000", "0000000")],
+          f"the controller holds {stored[:3]}")
+
+    transfer.radio("Tarvix memory").click()
+    d.gone("Reading", timeout=15)
+    lines = [item.name for item in transfer.find("list", "").list_items()]
+    check(len(lines) == 20, f"{len(lines)} records read for 20 tenants")
+    check(lines[0].split() == ["1", "1234", "5550101"] and lines[1].split() == ["2", "2345", "5550102"],
+          f"the controller's list reads {lines[:2]}")
+
+    transfer.menu("File", "Save As")
+    save = d.window("Save As")
+    check(save.text_box("File name:").text() == "Elm CourtTarvix", "Save As proposes another name")
+    save.button("Save").click()
+    d.expect_message("Your data has been saved")
+    check(os.path.isfile(os.path.join(d.app_dir, "Saved", "Elm CourtTarvix.txt")), "no report in Saved")
+
+    transfer.menu("File", "Open")
+    d.window("Open").find("table cell", "Elm CourtTarvix.txt").double_click()
+    viewer = d.window("Tarvix Remote Programmer")
+    report = viewer.find("text", "").text()
+    check("Elm Court Tenant List: Tarvix" in report and "1234  5550101" in report and "2345  5550102" in report,
+          f"the viewer shows {report!r}")
+    d.close_window("Tarvix Remote Programmer")
+    d.gone("Tarvix Remote Programmer")
+
+    transfer.button("Exit").click()
+    d.program_exit()
+    check(("IN", "BY") in d.wire(), "Exit did not end the controller's session")
+
+
+@journey
 def reselect(d):
     """After Apply on a building that is not the first, and after Back from
     its tenant list, that building is the one selected."""
