@@ -134,14 +134,17 @@ void Context::connect(const std::optional<QString> &dial)
 {
     if (dial && comm::dialString(*dial).isEmpty())
         fail(kUsage, QStringLiteral("--modem needs a number to dial"));
+    if (dial && m_network)
+        fail(kUsage, QStringLiteral("--network does not go with --modem"));
     comm::ConnectOutcome outcome = comm::ConnectOutcome::NotFound;
     try {
-        outcome = comm::connectController(m_line, m_port, dial);
+        outcome = m_network ? comm::connectController(m_line, *m_network) : comm::connectController(m_line, m_port, dial);
     } catch (const comm::LinkError &) {
         lineLost();
     }
     if (outcome != comm::ConnectOutcome::Connected)
-        fail(kNoController, QStringLiteral("Tarvix not found on Comm %1").arg(m_port));
+        fail(kNoController, m_network ? QStringLiteral("Tarvix not found at %1").arg(comm::describe(*m_network))
+                                      : QStringLiteral("Tarvix not found on Comm %1").arg(m_port));
 }
 
 void Context::lineLost()
