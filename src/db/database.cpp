@@ -63,7 +63,7 @@ std::shared_ptr<Database> Database::create(const QString &path)
     auto database = connect(path, false);
     Transaction transaction(*database);
     for (const QString &statement : schemaStatements())
-        database->exec(statement);
+        database->query(statement);
     transaction.commit();
     database->m_hasSchema = true;
     return database;
@@ -106,18 +106,76 @@ void Database::openConnection()
 {
     if (!m_db.open())
         throw DbError(m_db.lastError().text().toStdString());
-    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    query(QStringLiteral("PRAGMA foreign_keys = OFF"));
 }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantList &bindings) { return run(m_db, sql, bindings); }
+QSqlQuery Database::query(const QString &sql, const QVariantList &bindings) { return run(m_db, sql, bindings); }
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &bindings)
+{
+    forgetKeptRows();
+    return query(sql, bindings);
+}
+
+void Database::forgetKeptRows() { m_kept.clear(); }
+
+void Database::followOtherConnections()
+{
+    // Moves on whenever another connection commits a change to the file.
+    QSqlQuery version = query(QStringLiteral("PRAGMA data_version"));
+    version.next();
+    const qint64 now = version.value(0).toLongLong();
+    if (now != m_dataVersion)
+        forgetKeptRows();
+    m_dataVersion = now;
+}
+
+StoredRows Database::rowsOf(qint64 tableId, int columns, quint64 &generation)
+{
+    followOtherConnections();
+    if (const auto found = m_kept.constFind(tableId); found != m_kept.cend()) {
+        generation = found->generation;
+        return found->rows;
+    }
+    QStringList values;
+    for (int position = 0; position < columns; ++position)
+        values << QStringLiteral("v%1").arg(position);
+    QSqlQuery read = query(QStringLiteral("SELECT seq, %1 FROM tarvix_rows WHERE table_id = ? ORDER BY seq")
+                               .arg(values.join(QStringLiteral(", "))),
+                           {tableId});
+    StoredRows rows;
+    while (read.next()) {
+        StoredRow row;
+        row.seq = read.value(0).toLongLong();
+        for (int i = 0; i < columns; ++i)
+            row.values << read.value(i + 1);
+        rows.push_back(std::move(row));
+    }
+    generation = ++m_lastGeneration;
+    m_kept.insert(tableId, {generation, rows});
+    return rows;
+}
+
+quint64 Database::wrote(qint64 tableId, quint64 generation, const StoredRows &rows)
+{
+    followOtherConnections();
+    const auto found = m_kept.find(tableId);
+    if (found == m_kept.end() || found->generation != generation || generation == 0) {
+        m_kept.remove(tableId);
+        return 0;
+    }
+    found->rows = rows;
+    found->generation = ++m_lastGeneration;
+    return found->generation;
+}
 
 int Database::tableCount()
 {
     if (!m_hasSchema)
         return 0;
-    QSqlQuery query = exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM tarvix_tables"));
-    query.next();
-    return int(schemaTables().size()) + query.value(0).toInt();
+    QSqlQuery found = query(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM tarvix_tables"));
+    found.next();
+    return int(schemaTables().size()) + found.value(0).toInt();
 }
 
 TableInfo Database::tableAt(int position)
@@ -126,10 +184,10 @@ TableInfo Database::tableAt(int position)
     if (m_hasSchema && position >= 0 && position < systemTables)
         return {schemaTables()[position], true};
     if (m_hasSchema && position >= systemTables) {
-        QSqlQuery query = exec(QStringLiteral("SELECT name FROM tarvix_tables WHERE id = ?"),
+        QSqlQuery found = query(QStringLiteral("SELECT name FROM tarvix_tables WHERE id = ?"),
                                {qint64(position) - systemTables + 1});
-        if (query.next())
-            return {query.value(0).toString(), false};
+        if (found.next())
+            return {found.value(0).toString(), false};
     }
     throw DbError("no table at that position");
 }
@@ -138,13 +196,13 @@ std::optional<Database::Entry> Database::find(const QString &name)
 {
     if (!m_hasSchema)
         return std::nullopt;
-    QSqlQuery query = exec(QStringLiteral("SELECT id, name, columns FROM tarvix_tables WHERE name_key = ?"),
+    QSqlQuery found = query(QStringLiteral("SELECT id, name, columns FROM tarvix_tables WHERE name_key = ?"),
                            {nameKey(name)});
-    if (!query.next())
+    if (!found.next())
         return std::nullopt;
-    Entry entry{query.value(0).toLongLong(), query.value(1).toString(), {}};
-    const QString columns = query.value(2).toString();
-    if (query.next())
+    Entry entry{found.value(0).toLongLong(), found.value(1).toString(), {}};
+    const QString columns = found.value(2).toString();
+    if (found.next())
         throw DbError("the table list names a table twice");
     if (entry.name != name)
         return std::nullopt;
@@ -172,10 +230,10 @@ void Database::createTable(const TableDef &def)
     if (!m_hasSchema) {
         // A file opened with no table at all takes the schema with its first table.
         for (const QString &statement : schemaStatements())
-            exec(statement);
+            query(statement);
         m_hasSchema = true;
     }
-    if (exec(QStringLiteral("SELECT 1 FROM tarvix_tables WHERE name_key = ?"), {nameKey(def.name)}).next())
+    if (query(QStringLiteral("SELECT 1 FROM tarvix_tables WHERE name_key = ?"), {nameKey(def.name)}).next())
         throw DbError("a table of that name already exists");
     addTableEntry(m_db, def.name, def.columns, def.indexName, def.indexColumn);
     transaction.commit();
@@ -191,22 +249,23 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &table)
 
 void Database::beginSavepoint()
 {
-    exec(QStringLiteral("SAVEPOINT tarvix_%1").arg(++m_savepointDepth));
+    query(QStringLiteral("SAVEPOINT tarvix_%1").arg(++m_savepointDepth));
 }
 
 void Database::releaseSavepoint()
 {
-    exec(QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(m_savepointDepth--));
+    query(QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(m_savepointDepth--));
 }
 
 void Database::rollbackSavepoint()
 {
+    forgetKeptRows();
     const int depth = m_savepointDepth--;
-    exec(QStringLiteral("ROLLBACK TO SAVEPOINT tarvix_%1").arg(depth));
-    exec(QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
+    query(QStringLiteral("ROLLBACK TO SAVEPOINT tarvix_%1").arg(depth));
+    query(QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
     // The schema made with a first table may have gone with it.
     if (m_hasSchema)
-        m_hasSchema = exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'tarvix_schema'")).next();
+        m_hasSchema = query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'tarvix_schema'")).next();
 }
 
 Transaction::Transaction(Database &db) : m_db(db) { m_db.beginSavepoint(); }

@@ -6,6 +6,8 @@
 // thread. Every failure throws DbError.
 #include "db/sql.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,13 @@ struct TableDef {
 };
 
 class Recordset;
+
+// One stored row of a logical table: its place in the order and its values.
+struct StoredRow {
+    qint64 seq = 0;
+    QVariantList values;
+};
+using StoredRows = QList<StoredRow>;
 
 class Database {
 public:
@@ -63,7 +72,7 @@ public:
     std::unique_ptr<Recordset> openRecordset(const QString &table);
 
     // Runs one statement with positional bindings; throws on failure. For the
-    // engine's own statements (VACUUM, PRAGMA) and the layer's own queries.
+    // engine's own statements (VACUUM, PRAGMA); rows kept are read again after it.
     QSqlQuery exec(const QString &sql, const QVariantList &bindings = {});
 
     // Nested all-or-nothing blocks (savepoints); used through Transaction.
@@ -72,7 +81,9 @@ public:
     void rollbackSavepoint();
 
 private:
+    friend class Recordset;
     Database(QString path, QString connectionName);
+    QSqlQuery query(const QString &sql, const QVariantList &bindings = {});
     static std::shared_ptr<Database> connect(const QString &path, bool mustExist);
     void openConnection();
 
@@ -84,6 +95,24 @@ private:
     // The logical table of exactly this name; empty when there is none.
     std::optional<Entry> find(const QString &name);
 
+    // A table's rows are kept once read, shared with the record sets that
+    // read them, until a write another record set or connection made could
+    // have changed them: the building screen and its Apply open Main of
+    // 10,000 rows again and again. Each keeping has a new generation number.
+    struct KeptRows {
+        quint64 generation = 0;
+        StoredRows rows;
+    };
+    StoredRows rowsOf(qint64 tableId, int columns, quint64 &generation);
+    // After a record set wrote: its `rows` are the table's when nothing else
+    // wrote since its `generation`; returns its new generation (0: stale).
+    quint64 wrote(qint64 tableId, quint64 generation, const StoredRows &rows);
+    void forgetKeptRows();
+    void followOtherConnections();
+
+    QHash<qint64, KeptRows> m_kept;
+    quint64 m_lastGeneration = 0;
+    qint64 m_dataVersion = -1;
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;

@@ -21,17 +21,10 @@ QString valueList(int count, const QString &each)
 Recordset::Recordset(Database &db, qint64 tableId, QStringList columns)
     : m_db(db), m_tableId(tableId), m_columns(std::move(columns))
 {
-    QSqlQuery rows = m_db.exec(QStringLiteral("SELECT seq, %1 FROM tarvix_rows WHERE table_id = ? ORDER BY seq")
-                                   .arg(valueList(int(m_columns.size()), QStringLiteral("v%1"))),
-                               {m_tableId});
-    while (rows.next()) {
-        Row row;
-        row.seq = rows.value(0).toLongLong();
-        for (int i = 0; i < m_columns.size(); ++i)
-            row.values << rows.value(i + 1);
-        m_rows.push_back(std::move(row));
-    }
+    m_rows = m_db.rowsOf(m_tableId, int(m_columns.size()), m_generation);
 }
+
+void Recordset::written() { m_generation = m_db.wrote(m_tableId, m_generation, m_rows); }
 
 void Recordset::moveFirst()
 {
@@ -94,22 +87,24 @@ void Recordset::update()
     const Pending pending = std::exchange(m_pending, Pending::None);
     if (pending == Pending::Adding) {
         // After every row there is, including rows another record set added.
-        QSqlQuery last = m_db.exec(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM tarvix_rows WHERE table_id = ?"),
+        QSqlQuery last = m_db.query(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM tarvix_rows WHERE table_id = ?"),
                                    {m_tableId});
         last.next();
         const qint64 seq = last.value(0).toLongLong() + 1;
         QVariantList bindings{m_tableId, seq};
         bindings << m_buffer;
-        m_db.exec(insertRowStatement(count), bindings);
+        m_db.query(insertRowStatement(count), bindings);
         m_rows.push_back({seq, m_buffer});
+        written();
     } else if (pending == Pending::Editing) {
         const Row &row = current();
         QVariantList bindings = m_buffer;
         bindings << m_tableId << row.seq;
-        m_db.exec(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ?")
+        m_db.query(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ?")
                       .arg(valueList(count, QStringLiteral("v%1 = ?"))),
                   bindings);
         m_rows[m_position].values = m_buffer;
+        written();
     } else {
         throw DbError("update without add new or edit");
     }
@@ -118,9 +113,10 @@ void Recordset::update()
 void Recordset::deleteCurrent()
 {
     const Row &row = current();
-    m_db.exec(QStringLiteral("DELETE FROM tarvix_rows WHERE table_id = ? AND seq = ?"), {m_tableId, row.seq});
-    m_rows.erase(m_rows.begin() + qsizetype(m_position));
+    m_db.query(QStringLiteral("DELETE FROM tarvix_rows WHERE table_id = ? AND seq = ?"), {m_tableId, row.seq});
+    m_rows.remove(m_position);
     m_afterDelete = true;
+    written();
 }
 
 } // namespace db

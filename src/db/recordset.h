@@ -3,15 +3,13 @@
 // addition, columns addressed by position.
 // Rows are read once at open; edits, additions and deletes are written through
 // at once, so a record set opened later sees them.
+#include "db/database.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <vector>
-
 namespace db {
-
-class Database;
 
 class Recordset {
 public:
@@ -42,20 +40,19 @@ private:
     friend class Database;
     Recordset(Database &db, qint64 tableId, QStringList columns);
 
-    struct Row {
-        qint64 seq = 0;
-        QVariantList values;
-    };
+    using Row = StoredRow;
     enum class Pending { None, Adding, Editing };
 
     const Row &current() const;
     void requireColumn(int column) const;
+    void written();
 
     Database &m_db;
     qint64 m_tableId = 0;
     QStringList m_columns;
-    std::vector<Row> m_rows;
-    size_t m_position = 0;
+    StoredRows m_rows;
+    quint64 m_generation = 0; // of the rows the database keeps that m_rows began as
+    qsizetype m_position = 0;
     bool m_afterDelete = false;
     Pending m_pending = Pending::None;
     QVariantList m_buffer;

@@ -144,6 +144,45 @@ private Q_SLOTS:
         QCOMPARE(opened.database.get(), database.get()); // one connection per file for the whole run
     }
 
+    // Rows once read are kept for the next record set, never past a write
+    // by another record set, a rolled-back block or another connection.
+    void aRecordSetSeesEveryWriteBeforeIt()
+    {
+        createBuilding(QStringLiteral("Oak Court"));
+        auto database = db::Database::open(file);
+        auto first = database->openRecordset("Oak Court");
+        auto second = database->openRecordset("Oak Court");
+        first->addNew();
+        first->setValue(0, QStringLiteral("2"));
+        first->update();
+        second->moveFirst();
+        second->edit(); // from its own, older rows
+        second->setValue(1, QStringLiteral("edited"));
+        second->update();
+        QCOMPARE(tableRows(file, "Oak Court"),
+                 (QList<QStringList>{{"1", "edited", "button", "to start entering names", "below"},
+                                     {"2", "<null>", "<null>", "<null>", "<null>"}}));
+        {
+            db::Transaction transaction(*database);
+            auto rows = database->openRecordset("Oak Court");
+            rows->moveFirst();
+            rows->deleteCurrent();
+            QCOMPARE(database->openRecordset("Oak Court")->rowCount(), 1);
+        }
+        QCOMPARE(database->openRecordset("Oak Court")->rowCount(), 2);
+
+        const QString link = fx->path("link.mdb");
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()) == 0);
+        {
+            auto other = db::Database::open(link);
+            auto rows = other->openRecordset("Oak Court");
+            rows->addNew();
+            rows->setValue(0, QStringLiteral("3"));
+            rows->update();
+        }
+        QCOMPARE(database->openRecordset("Oak Court")->rowCount(), 3);
+    }
+
     // Names differing only in the case of A to Z name one table, in every
     // kind of table: a person may look a building up by either spelling.
     void namesDifferingOnlyInCaseAreRefused_data()
