@@ -1,5 +1,6 @@
 #include "settings/frmsettings.h"
 #include "reports/reportflow.h"
+#include "settings/settingscompare.h"
 #include "settings/settingsreport.h"
 #include "app/sessionstate.h"
 #include "db/buildingtables.h"
@@ -160,6 +161,7 @@ void frmSettings::optTarvix_Click()
             return;
         fillBoxes(values, block2Boxes());
         showSwitches(values);
+        readFilled();
     } catch (const comm::LinkError &) {
         ui::notice(kNotResponding);
     }
@@ -172,5 +174,11 @@ reports::Report frmSettings::report() const
                           QDate::currentDate());
 }
 
+reports::Comparison frmSettings::comparison() const
+{
+    app::SessionState &s = app::session();
+    s.openBuildingData(db::settingsTableName(s.BuildingName));
+    return compareSettings(s.BuildingName, loadSettings(*s.ActiveRecordset), shownValues());
+}
 
 } // namespace settings

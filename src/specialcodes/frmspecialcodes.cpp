@@ -4,6 +4,7 @@
 #include "app/sessionstate.h"
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
+#include "specialcodes/specialcodescompare.h"
 #include "specialcodes/specialcodeslink.h"
 #include "specialcodes/specialcodesstore.h"
 #include "ui/fieldrulebinder.h"
@@ -119,6 +120,7 @@ void frmSpecialCodes::optTarvix_Click()
     if (ui::seam().ending())
         return;
     showCodes(codes);
+    readFilled();
 }
 
 reports::Report frmSpecialCodes::report() const
@@ -127,5 +129,11 @@ reports::Report frmSpecialCodes::report() const
                               QDate::currentDate());
 }
 
+reports::Comparison frmSpecialCodes::comparison() const
+{
+    app::SessionState &s = app::session();
+    s.openBuildingData(db::specialCodesTableName(s.BuildingName));
+    return compareCodes(s.BuildingName, loadCodes(*s.ActiveRecordset), shownCodes());
+}
 
 } // namespace specialcodes

@@ -4,6 +4,7 @@
 #include "link/frmconnect.h"
 #include "reports/reportflow.h"
 #include "tenants/frmprogress.h"
+#include "tenants/tenantcompare.h"
 #include "tenants/tenantheadings.h"
 #include "tenants/tenantline.h"
 #include "tenants/tenantrecords.h"
@@ -172,6 +173,8 @@ void frmTransmitTenants::optTarvix_Click()
         lineFailed();
     else if (!cancelled.isEmpty())
         ui::notice(cancelled);
+    else
+        readFilled();
 }
 
 void frmTransmitTenants::cmdSettings_Click()
@@ -190,6 +193,13 @@ reports::Report frmTransmitTenants::report() const
 {
     return tenantListReport(app::session().BuildingName, ui->optDatabase->isChecked(), listLines(),
                             QDate::currentDate());
+}
+
+reports::Comparison frmTransmitTenants::comparison() const
+{
+    app::SessionState &s = app::session();
+    s.openBuildingData(s.BuildingName);
+    return compareTenants(s.BuildingName, tenantListLines(*s.ActiveRecordset), listLines());
 }
 
 } // namespace tenants

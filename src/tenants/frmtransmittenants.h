@@ -26,6 +26,7 @@ public Q_SLOTS:
 protected:
     app::ScreenId backTarget() const override { return app::ScreenId::TenantList; }
     reports::Report report() const override;
+    reports::Comparison comparison() const override;
 
 private:
     QStringList listLines() const;

@@ -6,6 +6,7 @@
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
 #include "link/frmnotfound.h"
+#include "link/frmcompare.h"
 #include "sim/simulator.h"
 #include "support/appfixture.h"
 
@@ -149,6 +150,7 @@ private Q_SLOTS:
         app::session().BuildingName = kBuilding;
         auto &registry = app::screens();
         registry.registerScreen(app::ScreenId::Settings, [] { return new settings::frmSettings; });
+        registry.registerScreen(app::ScreenId::Compare, [] { return new comm::frmCompare; });
         registry.registerScreen(app::ScreenId::Connect, [] { return new comm::frmConnect; });
         registry.registerScreen(app::ScreenId::NotFound, [] { return new comm::frmNotFound; });
         registry.registerScreen(app::ScreenId::TenantList, [] { return new StandIn(app::ScreenId::TenantList); });
@@ -502,6 +504,27 @@ private Q_SLOTS:
         QCOMPARE(switches(), QStringLiteral("EDE"));
         QVERIFY(control<QRadioButton>("optDatabase")->isChecked());
         QVERIFY(control("cmdWrite")->isEnabled()); // still connected
+    }
+
+    // A controller that differs in one setting: Compare after the read shows
+    // that one, and Database Memory takes the offer of Compare away again.
+    void compareShowsTheSettingThatDiffers()
+    {
+        sim::Memory memory = sim::Memory::newController();
+        memory.relayTimes[1] = "09";
+        startSimulator({.memory = memory});
+        showScreen();
+        connectThroughTheScreens();
+        QVERIFY(!control("cmdCompare")->isEnabled());
+        click(control<QRadioButton>("optTarvix"));
+        click(control("cmdCompare"));
+        auto *window = app::screens().find<comm::frmCompare>(app::ScreenId::Compare);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->findChild<QLabel *>("lblCount")->text(), QStringLiteral("1 difference"));
+        QCOMPARE(reports::differenceLines(comm::frmCompare::shownComparison()),
+                 (QStringList{"Entry Point 2 relay time: 05 \u2192 09"}));
+        click(control<QRadioButton>("optDatabase"));
+        QVERIFY(!control("cmdCompare")->isEnabled());
     }
 
     void readShowsTheControllerMemory()

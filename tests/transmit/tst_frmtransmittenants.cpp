@@ -1,6 +1,7 @@
 // The transmission screen connected to the simulator on a pseudo-terminal:
 // what the controller receives, what it answers, and what the screen says.
 #include "db/buildingtables.h"
+#include "link/frmcompare.h"
 #include "link/frmconnect.h"
 #include "link/timeouts.h"
 #include "sim/simulator.h"
@@ -13,6 +14,9 @@
 #include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QTest>
 
@@ -75,6 +79,7 @@ private Q_SLOTS:
         auto &registry = app::screens();
         registry.registerScreen(app::ScreenId::Connect, [] { return new comm::frmConnect; });
         registry.registerScreen(app::ScreenId::TransmitTenants, [] { return new tenants::frmTransmitTenants; });
+        registry.registerScreen(app::ScreenId::Compare, [] { return new comm::frmCompare; });
         registry.registerScreen(app::ScreenId::Writing, [] {
             return new tenants::frmProgress(app::ScreenId::Writing, "Writing", "Writing");
         });
@@ -121,6 +126,52 @@ private Q_SLOTS:
 
         click("optDatabase");
         QTRY_VERIFY(screen() && list()->count() == 3 && list()->item(1)->text().contains("Bob"));
+    }
+
+    // A controller that differs from the database in two tenants: Compare,
+    // offered only once a read has filled the list, shows exactly those,
+    // coloured and signed, and saves them through the report flow.
+    void compareShowsTheTenantsThatDiffer()
+    {
+        connectWith({});
+        QVERIFY(!screen()->findChild<QPushButton *>("cmdCompare")->isEnabled());
+        click("cmdWrite");
+        // Changed at the controller's own keypad since.
+        simulator->memory().tenants[0].phone = "555:199" + QByteArray(25, '0');
+        simulator->memory().tenants[2].code = "654321";
+        click("optTarvix");
+        auto *compare = screen()->findChild<QPushButton *>("cmdCompare");
+        QVERIFY(compare->isEnabled());
+        compare->click();
+        settle();
+        auto *window = app::screens().find<comm::frmCompare>(app::ScreenId::Compare);
+        QVERIFY(window);
+        QCOMPARE(window->findChild<QLabel *>("lblCount")->text(), QStringLiteral("2 differences"));
+        auto *grid = window->findChild<QTableWidget *>("grdCompare");
+        QStringList marked;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const bool signedRow = grid->item(row, 0)->text() == QStringLiteral("\u2260");
+            QCOMPARE(grid->item(row, 3)->background().style() != Qt::NoBrush, signedRow); // the colour beside the sign
+            if (signedRow)
+                marked << grid->item(row, 1)->text() + " " + grid->item(row, 2)->text() + ": " +
+                              grid->item(row, 3)->text() + " / " + grid->item(row, 4)->text();
+        }
+        QCOMPARE(marked, (QStringList{"1 phone: 555-0100 / 5550199", "3 code: 123456 / 654321"}));
+        window->findChild<QCheckBox *>("chkDifferencesOnly")->click();
+        int shown = 0;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            shown += grid->isRowHidden(row) ? 0 : 1;
+        QCOMPARE(shown, 2);
+
+        fx->seam.fileChoices.enqueue({fx->path("compare.txt"), false});
+        window->findChild<QAction *>("mnuFileSaveAs")->trigger();
+        QFile saved(fx->path("compare.txt"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QVERIFY(text.contains("2 differences\r\n"));
+        QCOMPARE(text.count(QStringLiteral("\u2260")), 2);
+        // Nothing was written to the controller or the database by comparing.
+        QCOMPARE(commandsStartingWith("MW").size(), 3);
     }
 
     void anUnacknowledgedRecordStopsTheWrite()
