@@ -38,6 +38,7 @@ struct Command {
 QList<Command> buildingCommands();
 QList<Command> dataCommands();
 QList<Command> controllerCommands();
+QList<Command> compareCommands();
 
 // Every command, in the order usage lists them.
 const QList<Command> &allCommands();

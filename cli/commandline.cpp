@@ -12,7 +12,7 @@ const QList<Command> &allCommands()
 {
     static const QList<Command> commands = [] {
         QList<Command> all;
-        all << buildingCommands() << dataCommands() << controllerCommands();
+        all << buildingCommands() << dataCommands() << controllerCommands() << compareCommands();
         return all;
     }();
     return commands;

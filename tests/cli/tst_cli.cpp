@@ -185,7 +185,8 @@ private Q_SLOTS:
         QCOMPARE(all.status, 0);
         for (const char *line : {"  buildings\n", "  import settings|codes|tenants BUILDING FILE\n",
                                  "  report settings|codes|tenants BUILDING [--from database|controller] [--modem NUMBER] -o FILE\n",
-                                 "4 controller not responding\n"})
+                                 "  compare settings|codes|tenants BUILDING [--modem NUMBER]\n",
+                                 "5 the controller differs from the database (compare)\n"})
             QVERIFY2(all.out.contains(QLatin1String(line)), line);
         const Run one = cli({"report", "--help"});
         QCOMPARE(one.status, 0);
@@ -344,6 +345,39 @@ private Q_SLOTS:
         QVERIFY(saved == golden("settings-none.txt", before) || saved == golden("settings-none.txt", QDate::currentDate()));
 
         QCOMPARE(readFile(setup), setupBefore);
+    }
+
+    // A controller changed at its keypad in two tenants and one setting:
+    // compare prints exactly those, one per line, and exits with its own status.
+    void compareListsEachDifferenceAndExitsWithItsStatus()
+    {
+        startSimulator();
+        fx->addBuilding("Oak Court", "3");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
+        for (const QString set : {"settings", "codes", "tenants"}) {
+            QCOMPARE(cli({"write", set, "Oak Court"}).status, 0);
+            const Run same = cli({"compare", set, "Oak Court"});
+            QCOMPARE(same.out, QString());
+            QCOMPARE(same.status, 0);
+        }
+        simulator->memory().tenants[0].code = "12:400";
+        simulator->memory().tenants[2].phone = "9,5551299" + QByteArray(7, '0');
+        simulator->memory().maxCallTime = "30";
+
+        Run run = cli({"compare", "tenants", "Oak Court"});
+        QCOMPARE(run.out, QStringLiteral("1 code: 1203 \u2192 1204\n3 phone: 9,5551234 \u2192 9,5551299\n"));
+        QCOMPARE(run.err, QStringLiteral("2 differences\n"));
+        QCOMPARE(run.status, 5);
+        run = cli({"compare", "settings", "Oak Court"});
+        QCOMPARE(run.out, QStringLiteral("maximum call time: 40 \u2192 30\n"));
+        QCOMPARE(run.status, 5);
+        QCOMPARE(cli({"compare", "codes", "Oak Court"}).status, 0);
+        QVERIFY(simulator->commands().endsWith("BY")); // each compare ends its session
+
+        startSimulator({.silent = true});
+        run = cli({"compare", "codes", "Oak Court"});
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.out, QString());
     }
 
     void controllerRefusalsAndSilence()
