@@ -145,6 +145,47 @@ void Context::lineLost()
     fail(kNoController, kNotResponding);
 }
 
+DataSetValues Context::storedValues(DataSet set, const Building &b)
+{
+    DataSetValues values;
+    switch (set) {
+    case DataSet::Settings:
+        values.settings = storedSettings(b);
+        break;
+    case DataSet::Codes:
+        values.codes = storedCodes(b);
+        break;
+    case DataSet::Tenants:
+        values.tenantLines = listLines(storedTenants(b));
+        break;
+    }
+    return values;
+}
+
+DataSetValues Context::readFromController(DataSet set, const Building &b, const std::optional<QString> &dial)
+{
+    openTable(db::kMainTable); // a database that is no use fails before the line is touched
+    connect(dial);
+    DataSetValues values;
+    try {
+        switch (set) {
+        case DataSet::Settings:
+            values.settings = readSettings();
+            break;
+        case DataSet::Codes:
+            values.codes = readCodes();
+            break;
+        case DataSet::Tenants:
+            values.tenantLines = readTenants(b);
+            break;
+        }
+    } catch (const comm::LinkError &) {
+        lineLost();
+    }
+    endSession();
+    return values;
+}
+
 // "BY", then the end-of-session delay for the controller to hang up, then the port closed.
 void Context::endSession()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // What every command works on: the application folder, the database and the
 // comm port chosen by the global options, and the controller line.
+#include "cli/datasets.h"
 #include "link/connection.h"
 #include "settings/settingsrules.h"
 #include "specialcodes/specialcodes.h"
@@ -34,6 +35,7 @@ public:
     QList<tenants::TenantFields> storedTenants(const Building &b);
     settings::SettingsValues storedSettings(const Building &b);
     specialcodes::Codes storedCodes(const Building &b);
+    DataSetValues storedValues(DataSet set, const Building &b);
 
     // The line: connected directly, or through the modem when a number is given.
     void connect(const std::optional<QString> &dial);
@@ -44,6 +46,8 @@ public:
     settings::SettingsValues readSettings();
     specialcodes::Codes readCodes();
     QStringList readTenants(const Building &b);
+    // Connects, reads the data set and ends the session; status 4 when the controller stops answering.
+    DataSetValues readFromController(DataSet set, const Building &b, const std::optional<QString> &dial);
 
 private:
     QString m_appFolder;

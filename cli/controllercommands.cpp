@@ -91,25 +91,7 @@ void readSet(Context &context, const Invocation &call)
 {
     const DataSet set = dataSetOf(call.words[0]);
     const Building b = context.building(call.words[1]);
-    context.connect(call.optional("modem"));
-    QStringList lines;
-    try {
-        switch (set) {
-        case DataSet::Settings:
-            lines = shownLines(settingRows(context.readSettings()));
-            break;
-        case DataSet::Codes:
-            lines = shownLines(codeRows(context.readCodes()));
-            break;
-        case DataSet::Tenants:
-            lines = context.readTenants(b);
-            break;
-        }
-    } catch (const comm::LinkError &) {
-        context.lineLost();
-    }
-    context.endSession();
-    printLines(lines);
+    printLines(shownLines(set, context.readFromController(set, b, call.optional("modem"))));
 }
 
 void report(Context &context, const Invocation &call)
@@ -122,54 +104,20 @@ void report(Context &context, const Invocation &call)
     if (from != QLatin1String("database") && from != QLatin1String("controller"))
         fail(kUsage, QStringLiteral("--from takes database or controller"));
     const bool fromDatabase = from == QLatin1String("database");
-
-    settings::SettingsValues values;
-    specialcodes::Codes codes;
-    QStringList lines;
-    if (fromDatabase) {
-        switch (set) {
-        case DataSet::Settings:
-            values = context.storedSettings(b);
-            break;
-        case DataSet::Codes:
-            codes = context.storedCodes(b);
-            break;
-        case DataSet::Tenants:
-            lines = listLines(context.storedTenants(b));
-            break;
-        }
-    } else {
-        context.openTable(db::kMainTable); // a database that is no use fails before the line is touched
-        context.connect(call.optional("modem"));
-        try {
-            switch (set) {
-            case DataSet::Settings:
-                values = context.readSettings();
-                break;
-            case DataSet::Codes:
-                codes = context.readCodes();
-                break;
-            case DataSet::Tenants:
-                lines = context.readTenants(b);
-                break;
-            }
-        } catch (const comm::LinkError &) {
-            context.lineLost();
-        }
-        context.endSession();
-    }
+    const DataSetValues values =
+        fromDatabase ? context.storedValues(set, b) : context.readFromController(set, b, call.optional("modem"));
 
     const QDate today = QDate::currentDate();
     reports::Report r;
     switch (set) {
     case DataSet::Settings:
-        r = settings::settingsReport(b.name, values, fromDatabase, today);
+        r = settings::settingsReport(b.name, values.settings, fromDatabase, today);
         break;
     case DataSet::Codes:
-        r = specialcodes::specialCodesReport(b.name, codes, fromDatabase, today);
+        r = specialcodes::specialCodesReport(b.name, values.codes, fromDatabase, today);
         break;
     case DataSet::Tenants:
-        r = tenants::tenantListReport(b.name, fromDatabase, lines, today);
+        r = tenants::tenantListReport(b.name, fromDatabase, values.tenantLines, today);
         break;
     }
     saveFile(call.value("o"), reports::fileBytes(r.fileLines));

@@ -13,18 +13,7 @@ namespace {
 void show(Context &context, const Invocation &call)
 {
     const DataSet set = dataSetOf(call.words[0]);
-    const Building b = context.building(call.words[1]);
-    switch (set) {
-    case DataSet::Settings:
-        printLines(shownLines(settingRows(context.storedSettings(b))));
-        break;
-    case DataSet::Codes:
-        printLines(shownLines(codeRows(context.storedCodes(b))));
-        break;
-    case DataSet::Tenants:
-        printLines(listLines(context.storedTenants(b)));
-        break;
-    }
+    printLines(shownLines(set, context.storedValues(set, context.building(call.words[1]))));
 }
 
 void exportSet(Context &context, const Invocation &call)

@@ -59,4 +59,17 @@ QStringList listLines(const QList<tenants::TenantFields> &rows)
     return lines;
 }
 
+QStringList shownLines(DataSet set, const DataSetValues &values)
+{
+    switch (set) {
+    case DataSet::Settings:
+        return shownLines(settingRows(values.settings));
+    case DataSet::Codes:
+        return shownLines(codeRows(values.codes));
+    case DataSet::Tenants:
+        break;
+    }
+    return values.tenantLines;
+}
+
 } // namespace cli

@@ -15,6 +15,17 @@ inline const QString kDataSetWords = QStringLiteral("settings|codes|tenants");
 
 DataSet dataSetOf(const QString &word); // fails with a usage error on any other word
 
+// One data set's values, from the database or from a controller: only the
+// member of its kind is filled (tenants as the list's own lines).
+struct DataSetValues {
+    settings::SettingsValues settings;
+    specialcodes::Codes codes;
+    QStringList tenantLines;
+};
+
+// The lines show and read print for it.
+QStringList shownLines(DataSet set, const DataSetValues &values);
+
 inline const QStringList kTenantHeader{"ID", "Name", "Unit", "Phone", "Code"};
 inline const QString kEnabled = QStringLiteral("Enabled");
 inline const QString kDisabled = QStringLiteral("Disabled");
