@@ -3,7 +3,6 @@
 #include "cli/datasets.h"
 #include "cli/output.h"
 #include "cli/status.h"
-#include "db/buildingtables.h"
 #include "settings/settingscompare.h"
 #include "specialcodes/specialcodescompare.h"
 #include "tenants/tenantcompare.h"
@@ -12,44 +11,28 @@ namespace cli {
 
 namespace {
 
+reports::Comparison comparisonOf(DataSet set, const QString &building, const DataSetValues &stored,
+                                 const DataSetValues &held)
+{
+    switch (set) {
+    case DataSet::Settings:
+        return settings::compareSettings(building, stored.settings, held.settings);
+    case DataSet::Codes:
+        return specialcodes::compareCodes(building, stored.codes, held.codes);
+    case DataSet::Tenants:
+        break;
+    }
+    return tenants::compareTenants(building, stored.tenantLines, held.tenantLines);
+}
+
 void compare(Context &context, const Invocation &call)
 {
     const DataSet set = dataSetOf(call.words[0]);
     const Building b = context.building(call.words[1]);
     // The database's side first: a database that is no use fails before the line is touched.
-    settings::SettingsValues storedSettings;
-    specialcodes::Codes storedCodes;
-    QStringList storedLines;
-    switch (set) {
-    case DataSet::Settings:
-        storedSettings = context.storedSettings(b);
-        break;
-    case DataSet::Codes:
-        storedCodes = context.storedCodes(b);
-        break;
-    case DataSet::Tenants:
-        storedLines = listLines(context.storedTenants(b));
-        break;
-    }
-
-    context.connect(call.optional("modem"));
-    reports::Comparison comparison;
-    try {
-        switch (set) {
-        case DataSet::Settings:
-            comparison = settings::compareSettings(b.name, storedSettings, context.readSettings());
-            break;
-        case DataSet::Codes:
-            comparison = specialcodes::compareCodes(b.name, storedCodes, context.readCodes());
-            break;
-        case DataSet::Tenants:
-            comparison = tenants::compareTenants(b.name, storedLines, context.readTenants(b));
-            break;
-        }
-    } catch (const comm::LinkError &) {
-        context.lineLost();
-    }
-    context.endSession();
+    const DataSetValues stored = context.storedValues(set, b);
+    const DataSetValues held = context.readFromController(set, b, call.optional("modem"));
+    const reports::Comparison comparison = comparisonOf(set, b.name, stored, held);
     printLines(reports::differenceLines(comparison));
     if (comparison.differences() > 0)
         fail(kDiffer, reports::differenceCount(comparison.differences()));
