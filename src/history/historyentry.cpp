@@ -1,0 +1,110 @@
+#include "history/historyentry.h"
+
+#include <algorithm>
+
+namespace history {
+
+QString directionWord(Direction direction)
+{
+    return direction == Direction::Write ? QStringLiteral("write") : QStringLiteral("read");
+}
+
+QString resultText(const Entry &entry)
+{
+    switch (entry.result) {
+    case Result::Verified:
+        return QStringLiteral("verified");
+    case Result::Complete:
+        return QStringLiteral("complete");
+    case Result::NotVerified:
+        return QStringLiteral("not verified at record %1").arg(entry.record);
+    case Result::NotResponding:
+        return QStringLiteral("not responding");
+    case Result::Cancelled:
+        break;
+    }
+    return QStringLiteral("cancelled at record %1").arg(entry.record);
+}
+
+QString shortTime(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+namespace {
+QString what(const Entry &entry)
+{
+    return directionWord(entry.direction) + (entry.changesOnly ? QStringLiteral(" (changes only)") : QString());
+}
+} // namespace
+
+QString historyLine(const Entry &entry)
+{
+    return QStringLiteral("%1  %2  %3  %4  %5  %6")
+        .arg(shortTime(entry.time), entry.building, entry.dataSet, what(entry), resultText(entry), entry.via);
+}
+
+QStringList historyCsvHeader()
+{
+    return {QStringLiteral("Time"),   QStringLiteral("Building"), QStringLiteral("Data set"),
+            QStringLiteral("Action"), QStringLiteral("Result"),   QStringLiteral("Via"),
+            QStringLiteral("Values")};
+}
+
+QStringList historyCsvRow(const Entry &entry)
+{
+    return {entry.time.toUTC().toString(Qt::ISODate), entry.building, entry.dataSet, what(entry),
+            resultText(entry), entry.via, entry.values.join(QStringLiteral(" | "))};
+}
+
+QList<Entry> filtered(const QList<Entry> &newestFirst, const QString &dataSet)
+{
+    if (dataSet.isEmpty())
+        return newestFirst;
+    QList<Entry> result;
+    std::copy_if(newestFirst.cbegin(), newestFirst.cend(), std::back_inserter(result),
+                 [&dataSet](const Entry &e) { return e.dataSet == dataSet; });
+    return result;
+}
+
+std::optional<KnownState> knownTenantState(const QList<Entry> &newestFirst)
+{
+    for (const Entry &e : newestFirst) {
+        if (e.dataSet != kTenants || !e.fullState)
+            continue;
+        QString basis;
+        if (e.direction == Direction::Read)
+            basis = QStringLiteral("the read of %1").arg(shortTime(e.time));
+        else if (e.result == Result::Verified)
+            basis = QStringLiteral("the verified write of %1").arg(shortTime(e.time));
+        else
+            basis = QStringLiteral("the write of %1 (%2)").arg(shortTime(e.time), resultText(e));
+        return KnownState{e.values, basis};
+    }
+    return std::nullopt;
+}
+
+QString changesOffer(const KnownState &known, int changed)
+{
+    return QStringLiteral("differences from %1: %2 %3")
+        .arg(known.basis)
+        .arg(changed)
+        .arg(changed == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+}
+
+QStringList stateAfterWrite(const QStringList &known, const QStringList &current, const QList<int> &sent,
+                            int acknowledged)
+{
+    QStringList state = known;
+    for (int i = 0; i < acknowledged && i < sent.size(); ++i) {
+        const int record = sent[i];
+        if (record >= current.size())
+            continue;
+        while (state.size() <= record)
+            state << QString(); // only records past the known ones, sent in order, so never a gap
+        state[record] = current[record];
+    }
+    return state;
+}
+
+} // namespace history
