@@ -48,6 +48,8 @@ void ConnectedDataScreen::setConnectedLook(bool connected)
     findChild<QWidget *>(QStringLiteral("cmdConnect"))->setVisible(!connected);
     findChild<QWidget *>(QStringLiteral("lblConnected"))->setVisible(connected);
     findChild<QWidget *>(QStringLiteral("cmdWrite"))->setEnabled(connected);
+    if (auto *changes = findChild<QWidget *>(QStringLiteral("cmdWriteChanges")))
+        changes->setEnabled(connected);
     findChild<QWidget *>(QStringLiteral("optTarvix"))->setVisible(connected);
 }
 

@@ -59,4 +59,9 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
     return ConnectOutcome::Connected;
 }
 
+QString lineDescription(qint16 commPort, const std::optional<QString> &dialNumber)
+{
+    return dialNumber ? QStringLiteral("Modem ") + dialString(*dialNumber) : QStringLiteral("Comm %1").arg(commPort);
+}
+
 } // namespace comm

@@ -26,4 +26,7 @@ using DialWatcher = std::function<void(bool dialing)>;
 ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const std::optional<QString> &dialNumber,
                                  const DialWatcher &dialing = {});
 
+// How the programming history names a line: "Comm 1", or "Modem 5550100".
+QString lineDescription(qint16 commPort, const std::optional<QString> &dialNumber);
+
 } // namespace comm

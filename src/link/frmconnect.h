@@ -30,6 +30,8 @@ public:
     static void sendEndOfSession();
     // After the end-of-session delay: the port closed and this screen unloaded.
     static void closeConnection();
+    // How the open line was reached, for the programming history.
+    static QString lineDescription();
 
 public Q_SLOTS:
     void optDirect_Click();
@@ -49,6 +51,7 @@ private:
 
     Ui::frmConnect *ui;
     ControllerLink m_line;
+    QString m_via;
 };
 
 } // namespace comm

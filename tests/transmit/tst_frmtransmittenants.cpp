@@ -1,6 +1,11 @@
 // The transmission screen connected to the simulator on a pseudo-terminal:
 // what the controller receives, what it answers, and what the screen says.
 #include "db/buildingtables.h"
+#include "db/recordset.h"
+#include "history/historystore.h"
+#include "tenants/tenantstore.h"
+#include "tenants/tenantline.h"
+#include "tenants/tenantrecords.h"
 #include "link/frmcompare.h"
 #include "link/frmconnect.h"
 #include "link/timeouts.h"
@@ -61,6 +66,33 @@ private:
         settle();
         QVERIFY(app::session().Connected);
         QVERIFY(screen());
+    }
+
+    QList<history::Entry> historyEntries()
+    {
+        return history::HistoryStore(*db::Database::open(app::session().DatabasePath)).entries("Oak Court").entries;
+    }
+    // The tenant at `location` given a new access code, as Apply stores it.
+    void changeCode(const QString &location, const QString &code)
+    {
+        auto database = db::Database::open(app::session().DatabasePath);
+        auto rows = database->openRecordset("Oak Court");
+        QVERIFY(tenants::moveToLocation(*rows, location));
+        rows->edit();
+        rows->setValue(tenants::TenantCode, code);
+        rows->update();
+    }
+    // The controller's tenant records as the database's rows would be written.
+    void controllerHoldsTheDatabase()
+    {
+        auto database = db::Database::open(app::session().DatabasePath);
+        auto rows = database->openRecordset("Oak Court");
+        const QStringList lines = tenants::tenantListLines(*rows);
+        for (int record = 0; record < lines.size(); ++record) {
+            const QString message = tenants::tenantWriteMessage(record, lines[record]);
+            const QByteArray payload = message.mid(message.indexOf('+') + 1).toLatin1();
+            QCOMPARE(simulator->memory().tenants[record].code + simulator->memory().tenants[record].phone, payload);
+        }
     }
 
 private Q_SLOTS:
@@ -172,6 +204,74 @@ private Q_SLOTS:
         QCOMPARE(text.count(QStringLiteral("\u2260")), 2);
         // Nothing was written to the controller or the database by comparing.
         QCOMPARE(commandsStartingWith("MW").size(), 3);
+    }
+
+    // Every write and read goes into the history; against a verified write
+    // "Write changes only" sends the one edited tenant as one "MW" record,
+    // after which the controller holds what the database holds.
+    void changesOnlySendsTheEditedTenant()
+    {
+        connectWith({});
+        QVERIFY(!screen()->findChild<QPushButton *>("cmdWriteChanges")->isVisible());
+        click("cmdWrite");
+        click("optTarvix");
+        QList<history::Entry> entries = historyEntries();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].direction, history::Direction::Read);
+        QCOMPARE(entries[0].result, history::Result::Complete);
+        QCOMPARE(entries[1].result, history::Result::Verified);
+        QCOMPARE(entries[1].via, QStringLiteral("Comm 1"));
+        QCOMPARE(entries[1].values.size(), 3);
+
+        changeCode("2", "4321");
+        click("optDatabase");
+        QTRY_VERIFY(screen() && list()->item(1)->text().contains("4321"));
+        auto *changes = screen()->findChild<QPushButton *>("cmdWriteChanges");
+        QVERIFY(changes->isVisible() && changes->isEnabled());
+        const QString offer = screen()->findChild<QLabel *>("lblChanges")->text();
+        QVERIFY2(offer.startsWith("differences from the read of " + history::shortTime(entries[0].time) +
+                                  ": 1 record\n"),
+                 qPrintable(offer));
+        QVERIFY(offer.contains("keypad"));
+        fx->seam.clear();
+        const int before = simulator->commands().size();
+        click("cmdWriteChanges");
+        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully"}));
+        QCOMPARE(simulator->commands().mid(before), (QList<QByteArray>{"MW1+4321" + QByteArray(34, '0')}));
+        controllerHoldsTheDatabase();
+        entries = historyEntries();
+        QCOMPARE(entries.size(), 3);
+        QVERIFY(entries[0].changesOnly && entries[0].fullState);
+        QCOMPARE(entries[0].result, history::Result::Verified);
+        QVERIFY(screen()->findChild<QLabel *>("lblChanges")->text().contains(": 0 records"));
+    }
+
+    // A changes-only write the controller stops acknowledging half way: the
+    // history says which record went in, and the next one sends the rest.
+    void aHalfDoneChangesOnlyWriteIsFinishedByTheNext()
+    {
+        connectWith({.failAfter = 5}); // the handshake, three records, then one of the changes
+        click("cmdWrite");
+        changeCode("1", "1111");
+        changeCode("2", "2222");
+        changeCode("3", "3333");
+        click("optDatabase");
+        QTRY_VERIFY(screen() && screen()->findChild<QPushButton *>("cmdWriteChanges")->isVisible());
+        QVERIFY(screen()->findChild<QLabel *>("lblChanges")->text().contains(": 3 records"));
+        fx->seam.clear();
+        click("cmdWriteChanges");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix did not verify that your transmission was successful"}));
+        const history::Entry half = historyEntries()[0];
+        QCOMPARE(history::resultText(half), QStringLiteral("not verified at record 2"));
+        QVERIFY(screen()->findChild<QLabel *>("lblChanges")->text().contains(": 2 records"));
+
+        const int before = simulator->commands().size();
+        fx->seam.clear();
+        click("cmdWriteChanges");
+        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully"}));
+        QCOMPARE(simulator->commands().size() - before, 2);
+        QVERIFY(simulator->commands().mid(before)[0].startsWith("MW1+2222"));
+        controllerHoldsTheDatabase();
     }
 
     void anUnacknowledgedRecordStopsTheWrite()
