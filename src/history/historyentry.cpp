@@ -107,4 +107,37 @@ QStringList stateAfterWrite(const QStringList &known, const QStringList &current
     return state;
 }
 
+Entry tenantWriteEntry(const QString &building, const QString &via, const QStringList &lines,
+                       const QList<int> &records, bool changesOnly, Result result, int acknowledged,
+                       const std::optional<KnownState> &known)
+{
+    Entry entry{QDateTime::currentDateTimeUtc(), building, kTenants, Direction::Write, result};
+    entry.via = via;
+    entry.changesOnly = changesOnly;
+    // The location of the record the write stopped at, or of the last one done before a cancel.
+    const int stoppedAt = result == Result::Cancelled ? acknowledged - 1 : acknowledged;
+    entry.record = result != Result::Verified && stoppedAt >= 0 && stoppedAt < records.size() ? records[stoppedAt] + 1 : 0;
+    if (result == Result::Verified && !changesOnly) {
+        entry.values = lines.mid(0, records.size());
+        entry.fullState = true;
+    } else if (known) {
+        entry.values = stateAfterWrite(known->lines, lines, records, acknowledged);
+        entry.fullState = true;
+    } else {
+        for (const int record : records)
+            entry.values << lines.value(record);
+    }
+    return entry;
+}
+
+Entry tenantReadEntry(const QString &building, const QString &via, const QStringList &lines, Result result)
+{
+    Entry entry{QDateTime::currentDateTimeUtc(), building, kTenants, Direction::Read, result};
+    entry.via = via;
+    entry.record = result == Result::Complete ? 0 : int(lines.size());
+    entry.values = lines;
+    entry.fullState = result == Result::Complete;
+    return entry;
+}
+
 } // namespace history

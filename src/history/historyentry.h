@@ -79,4 +79,14 @@ inline const QString kKeypadWarning = QStringLiteral(
 QStringList stateAfterWrite(const QStringList &known, const QStringList &current, const QList<int> &sent,
                             int acknowledged);
 
+// The entry of a tenant write of `records` (from 0, in order) of `lines`, of
+// which the first `acknowledged` went in, ending with `result`. Its values
+// are the controller's whole list when that is known (a verified full
+// write, or what went in on top of `known`), else the records as sent.
+Entry tenantWriteEntry(const QString &building, const QString &via, const QStringList &lines,
+                       const QList<int> &records, bool changesOnly, Result result, int acknowledged,
+                       const std::optional<KnownState> &known);
+// The entry of a tenant read that gave `lines`; only a complete one knows the whole list.
+Entry tenantReadEntry(const QString &building, const QString &via, const QStringList &lines, Result result);
+
 } // namespace history

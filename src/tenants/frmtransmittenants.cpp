@@ -177,28 +177,13 @@ void frmTransmitTenants::writeAndRecord(const QStringList &lines, const QList<in
         return;
 
     app::SessionState &s = app::session();
-    history::Entry entry{QDateTime::currentDateTimeUtc(), s.BuildingName, history::kTenants};
-    entry.via = comm::frmConnect::lineDescription();
-    entry.changesOnly = changesOnly;
     const bool verified = !failed && written.outcome == WriteOutcome::Verified;
-    entry.result = failed ? history::Result::NotResponding
-                   : verified ? history::Result::Verified
-                   : written.outcome == WriteOutcome::Cancelled ? history::Result::Cancelled
-                                                                : history::Result::NotVerified;
-    // The location of the record the write stopped at, or of the last one done before a cancel.
-    const int stoppedAt = entry.result == history::Result::Cancelled ? acknowledged - 1 : acknowledged;
-    entry.record = stoppedAt >= 0 && stoppedAt < records.size() ? records[stoppedAt] + 1 : 0;
-    if (verified && !changesOnly) {
-        entry.values = lines.mid(0, records.size());
-        entry.fullState = true;
-    } else if (m_known) {
-        // What went in on top of what was known: the rest is sent by the next changes-only write.
-        entry.values = history::stateAfterWrite(m_known->lines, lines, records, acknowledged);
-        entry.fullState = true;
-    } else {
-        for (const int record : records)
-            entry.values << lines.value(record);
-    }
+    const history::Result result = failed     ? history::Result::NotResponding
+                                   : verified ? history::Result::Verified
+                                   : written.outcome == WriteOutcome::Cancelled ? history::Result::Cancelled
+                                                                                : history::Result::NotVerified;
+    const history::Entry entry = history::tenantWriteEntry(s.BuildingName, comm::frmConnect::lineDescription(), lines,
+                                                           records, changesOnly, result, acknowledged, m_known);
     if (s.ActiveDatabase)
         history::record(*s.ActiveDatabase, entry);
 
@@ -242,14 +227,11 @@ void frmTransmitTenants::optTarvix_Click()
     if (ending)
         return;
     s.CurrentId = QString::number(lines.size() + 1);
-    history::Entry entry{QDateTime::currentDateTimeUtc(), s.BuildingName, history::kTenants, history::Direction::Read};
-    entry.via = comm::frmConnect::lineDescription();
-    entry.result = failed ? history::Result::NotResponding
-                   : !cancelled.isEmpty() ? history::Result::Cancelled
-                                          : history::Result::Complete;
-    entry.record = int(lines.size());
-    entry.values = lines;
-    entry.fullState = entry.result == history::Result::Complete;
+    const history::Entry entry = history::tenantReadEntry(
+        s.BuildingName, comm::frmConnect::lineDescription(), lines,
+        failed                 ? history::Result::NotResponding
+        : !cancelled.isEmpty() ? history::Result::Cancelled
+                               : history::Result::Complete);
     if (s.ActiveDatabase)
         history::record(*s.ActiveDatabase, entry);
     updateChangesOffer();
