@@ -380,6 +380,55 @@ private Q_SLOTS:
         QCOMPARE(run.out, QString());
     }
 
+    // Every write and read goes into the history; against it a changes-only
+    // write sends the one edited tenant, and the controller then holds the database.
+    void historyAndChangesOnlyWrite()
+    {
+        startSimulator();
+        fx->addBuilding("Oak Court", "3");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
+        Run run = cli({"write", "tenants", "Oak Court", "--changes-only"});
+        QVERIFY2(run.err.contains("holds no verified write or full read"), qPrintable(run.err));
+        QCOMPARE(run.status, 1);
+        QCOMPARE(cli({"write", "tenants", "Oak Court"}).status, 0);
+        QCOMPARE(cli({"read", "codes", "Oak Court"}).status, 0);
+
+        QByteArray edited = kOakTenants;
+        edited.replace(",123456\r\n", ",654321\r\n");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", edited)}).status, 0);
+        const qsizetype before = simulator->commands().size();
+        run = cli({"write", "tenants", "Oak Court", "--changes-only"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.startsWith("differences from the verified write of "), qPrintable(run.err));
+        QVERIFY(run.err.contains(": 1 record\n"));
+        QList<QByteArray> written;
+        for (const QByteArray &command : simulator->commands().mid(before))
+            if (command.startsWith("MW"))
+                written << command;
+        QCOMPARE(written, (QList<QByteArray>{"MW2+6543219,5551234" + QByteArray(7, '0')}));
+        QCOMPARE(simulator->memory().tenants[2].code, QByteArray("654321"));
+        QCOMPARE(cli({"compare", "tenants", "Oak Court"}).status, 0);
+
+        startSimulator({.silent = true});
+        QCOMPARE(cli({"--port", "1", "read", "settings", "Oak Court"}).status, 4);
+
+        run = cli({"history", "Oak Court"});
+        QCOMPARE(run.status, 0);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        // A refused changes-only write and a controller that never answered the handshake left no entry.
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].endsWith("Oak Court  tenants  read  complete  Comm 1"), qPrintable(lines[0]));
+        QVERIFY(lines[1].endsWith("Oak Court  tenants  write (changes only)  verified  Comm 1"));
+        QVERIFY(lines[2].endsWith("Oak Court  codes  read  complete  Comm 1"));
+        QVERIFY(lines[3].endsWith("Oak Court  tenants  write  verified  Comm 1"));
+
+        run = cli({"history", "--csv"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("Time,Building,Data set,Action,Result,Via,Values\r\n"));
+        QCOMPARE(run.out.count("\r\n"), 5);
+        QCOMPARE(cli({"history", "Elm"}).status, 1);
+    }
+
     void controllerRefusalsAndSilence()
     {
         fx->addBuilding("Oak");
