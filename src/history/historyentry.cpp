@@ -17,7 +17,9 @@ QString resultText(const Entry &entry)
     case Result::Complete:
         return QStringLiteral("complete");
     case Result::NotVerified:
-        return QStringLiteral("not verified at record %1").arg(entry.record);
+        // A data set sent as one or two messages has no records to count.
+        return entry.record > 0 ? QStringLiteral("not verified at record %1").arg(entry.record)
+                                : QStringLiteral("not verified");
     case Result::NotResponding:
         return QStringLiteral("not responding");
     case Result::Cancelled:

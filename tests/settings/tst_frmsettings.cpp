@@ -6,6 +6,7 @@
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
 #include "link/frmnotfound.h"
+#include "history/historystore.h"
 #include "link/frmcompare.h"
 #include "sim/simulator.h"
 #include "support/appfixture.h"
@@ -525,6 +526,14 @@ private Q_SLOTS:
                  (QStringList{"Entry Point 2 relay time: 05 \u2192 09"}));
         click(control<QRadioButton>("optDatabase"));
         QVERIFY(!control("cmdCompare")->isEnabled());
+
+        click(control("cmdWrite"));
+        const auto entries =
+            history::HistoryStore(*db::Database::open(app::session().DatabasePath)).entries(kBuilding).entries;
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(history::historyLine(entries[0]).mid(18), kBuilding + "  settings  write  verified  Comm 1");
+        QCOMPARE(history::historyLine(entries[1]).mid(18), kBuilding + "  settings  read  complete  Comm 1");
+        QCOMPARE(entries[0].values[1], QStringLiteral("SW2" "05050505" "72" "40" "000" "502917" "101")); // as sent
     }
 
     void readShowsTheControllerMemory()
