@@ -59,6 +59,32 @@ QStringList historyCsvRow(const Entry &entry)
             resultText(entry), entry.via, entry.values.join(QStringLiteral(" | "))};
 }
 
+reports::Report historyReport(const QString &building, const QString &dataSet, const QList<Entry> &newestFirst,
+                              const QDate &date)
+{
+    using reports::PrintLine;
+    using reports::spaces;
+    const QString header = spaces(15) + building + QStringLiteral(" Programming History: ") +
+                           (dataSet.isEmpty() ? QStringLiteral("all data sets") : dataSet);
+    QStringList body;
+    for (const Entry &entry : newestFirst)
+        body << spaces(5) + historyLine(entry);
+    if (newestFirst.isEmpty())
+        body << spaces(5) + QStringLiteral("No writes or reads recorded");
+    reports::Report report;
+    report.fileLines = {QString(), QString(), header,
+                        spaces(15) + QStringLiteral("Saved ") + reports::shortDate(date), QString(), QString()};
+    report.fileLines << body;
+    report.printLines = QList<PrintLine>(6);
+    report.printLines << PrintLine{spaces(14) + building, 16, true} << PrintLine{} << PrintLine{} << PrintLine{header}
+                      << PrintLine{spaces(15) + QStringLiteral("Printed ") + reports::shortDate(date)} << PrintLine{}
+                      << PrintLine{};
+    for (const QString &line : body)
+        report.printLines << PrintLine{line};
+    report.proposedName = building + QStringLiteral("History");
+    return report;
+}
+
 QList<Entry> filtered(const QList<Entry> &newestFirst, const QString &dataSet)
 {
     if (dataSet.isEmpty())

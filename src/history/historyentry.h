@@ -3,6 +3,8 @@
 // set with its time, result and line, and for writes (and full reads) the
 // values, so the controller's last known state can be found. Plain values:
 // the store keeps them, the History window and tarvix-cli show them.
+#include "reports/report.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -55,6 +57,11 @@ QString historyLine(const Entry &entry);
 // The CSV header and one row per entry, values joined by " | ".
 QStringList historyCsvHeader();
 QStringList historyCsvRow(const Entry &entry);
+
+// The history's report: the building, the data set shown (empty: all) and
+// one line per entry, newest first.
+reports::Report historyReport(const QString &building, const QString &dataSet, const QList<Entry> &newestFirst,
+                              const QDate &date);
 
 // The entries of one data set (empty: all), newest first, as given.
 QList<Entry> filtered(const QList<Entry> &newestFirst, const QString &dataSet);

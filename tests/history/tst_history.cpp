@@ -1,10 +1,17 @@
 // The programming history's entries as tables: the result texts, the lines
 // and CSV rows, the controller's known tenant state and the state a partial
-// write leaves.
+// write leaves; the store on a real database file, and the History window.
+#include "history/frmhistory.h"
 #include "history/historyentry.h"
+#include "history/historystore.h"
+#include "support/appfixture.h"
 #include "tenants/tenantcompare.h"
 #include "tenants/tenantline.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QTest>
 
 using history::Direction;
@@ -129,7 +136,70 @@ private Q_SLOTS:
         QCOMPARE(history::stateAfterWrite(after, current, {2, 4}, 2), current);
         QCOMPARE(tenants::changedRecords(current, current), QList<int>{});
     }
+    // Entries go in and come back whole, newest first, per building; a row
+    // another tool damaged is counted, never shown as something else.
+    void storeKeepsEntriesAndCountsDamagedRows()
+    {
+        testsupport::AppFixture fx;
+        fx.makeDatabase();
+        auto database = db::Database::open(app::session().DatabasePath);
+        history::HistoryStore store(*database);
+        Entry first = entry(Direction::Write, Result::Verified, 0, true);
+        first.values = {"MW0+...", "a \"quoted\", line"};
+        Entry second = entry(Direction::Read, Result::Cancelled, 7, false, history::kTenants, kTuesday.addSecs(60));
+        Entry other = first;
+        other.building = "Elm";
+        store.append(first);
+        store.append(second);
+        store.append(other);
+        history::HistoryStore::Listing listing = store.entries("Oak Court");
+        QCOMPARE(listing.entries, (QList<Entry>{second, first}));
+        QCOMPARE(listing.unreadable, 0);
+        QCOMPARE(store.entries().entries.size(), 3);
+
+        database->exec("UPDATE history SET result = 'fine' WHERE building = 'Elm'");
+        database->exec("UPDATE history SET \"values\" = '[1' WHERE result = 'cancelled'");
+        listing = store.entries();
+        QCOMPARE(listing.entries, QList<Entry>{first});
+        QCOMPARE(listing.unreadable, 2);
+        QCOMPARE(history::unreadableRows(2), QStringLiteral("2 entries of the programming history could not be read."));
+    }
+
+    void historyWindowListsFiltersAndSaves()
+    {
+        testsupport::AppFixture fx;
+        fx.makeDatabase();
+        app::session().BuildingName = "Oak Court";
+        auto database = db::Database::open(app::session().DatabasePath);
+        history::HistoryStore store(*database);
+        store.append(entry(Direction::Write, Result::Verified, 0, true, history::kTenants));
+        store.append(entry(Direction::Read, Result::NotResponding, 0, false, history::kSettings, kTuesday.addSecs(60)));
+        database->exec("UPDATE history SET time = 'yesterday' WHERE data_set = 'settings'");
+        store.append(entry(Direction::Write, Result::NotVerified, 4, false, history::kTenants, kTuesday.addSecs(120)));
+        app::screens().registerScreen(app::ScreenId::History, [] { return new history::frmHistory; });
+        auto *window = app::screens().show(app::ScreenId::History);
+        QVERIFY(window);
+        auto *list = window->findChild<QListWidget *>("lstHistory");
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->item(0)->text().endsWith("tenants  write  not verified at record 4  Comm 1"));
+        QVERIFY(list->item(1)->text().endsWith("tenants  write  verified  Comm 1"));
+        QCOMPARE(window->findChild<QLabel *>("lblUnreadable")->text(),
+                 QStringLiteral("1 entry of the programming history could not be read."));
+        window->findChild<QComboBox *>("cboDataSet")->setCurrentText("settings");
+        QCOMPARE(list->count(), 0);
+        window->findChild<QComboBox *>("cboDataSet")->setCurrentText("tenants");
+        QCOMPARE(list->count(), 2);
+
+        fx.seam.fileChoices.enqueue({fx.path("history.txt"), false});
+        window->findChild<QAction *>("mnuFileSaveAs")->trigger();
+        QFile saved(fx.path("history.txt"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QVERIFY(text.contains("Oak Court Programming History: tenants\r\n"));
+        QVERIFY(text.contains("not verified at record 4  Comm 1\r\n"));
+        app::screens().reset();
+    }
 };
 
-QTEST_GUILESS_MAIN(HistoryTest)
+QTEST_MAIN(HistoryTest)
 #include "tst_history.moc"
