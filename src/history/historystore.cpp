@@ -1,4 +1,5 @@
 #include "history/historystore.h"
+#include "db/recordset.h"
 #include "ui/seam.h"
 
 #include <QJsonArray>
@@ -12,14 +13,26 @@ const QStringList kResultWords{QStringLiteral("verified"), QStringLiteral("compl
                                QStringLiteral("not verified"), QStringLiteral("not responding"),
                                QStringLiteral("cancelled")};
 
-const QString kColumns = QStringLiteral(
-    "time, building, data_set, direction, result, record, via, changes_only, full_state, \"values\"");
 
-void ensureTable(db::Database &database)
+// A logical table of the building database. Its leading blank keeps it
+// apart from every building's tables: a building's name has no blank at
+// either end, and its other tables start with "Settings:" or "SpecialCodes:".
+const QString kHistoryTable = QStringLiteral(" History");
+const QStringList kHistoryColumns{QStringLiteral("Time"),       QStringLiteral("Building"),
+                                  QStringLiteral("DataSet"),    QStringLiteral("Direction"),
+                                  QStringLiteral("Result"),     QStringLiteral("Record"),
+                                  QStringLiteral("Via"),        QStringLiteral("ChangesOnly"),
+                                  QStringLiteral("FullState"),  QStringLiteral("Values")};
+
+// The history's record set; null when the file has none yet and `create` is false.
+std::unique_ptr<db::Recordset> historyRows(db::Database &database, bool create)
 {
-    database.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                 "time TEXT, building TEXT, data_set TEXT, direction TEXT, result TEXT, "
-                                 "record INTEGER, via TEXT, changes_only INTEGER, full_state INTEGER, \"values\" TEXT)"));
+    if (!database.walkTo(kHistoryTable)) {
+        if (!create)
+            return nullptr;
+        database.createTable({kHistoryTable, kHistoryColumns, QString(), QString()});
+    }
+    return database.openRecordset(kHistoryTable);
 }
 
 } // namespace
@@ -78,28 +91,29 @@ std::optional<Entry> entryOfRow(const QVariantList &row)
 
 void HistoryStore::append(const Entry &entry)
 {
-    ensureTable(m_database);
-    m_database.exec(QStringLiteral("INSERT INTO history (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kColumns),
-                    rowOf(entry));
+    const std::unique_ptr<db::Recordset> rows = historyRows(m_database, true);
+    const QVariantList values = rowOf(entry);
+    rows->addNew();
+    for (int column = 0; column < values.size(); ++column)
+        rows->setValue(column, values[column].toString());
+    rows->update();
 }
 
 HistoryStore::Listing HistoryStore::entries(const QString &building)
 {
-    ensureTable(m_database);
-    QSqlQuery query = building.isEmpty()
-                          ? m_database.exec(QStringLiteral("SELECT %1 FROM history ORDER BY id DESC").arg(kColumns))
-                          : m_database.exec(
-                                QStringLiteral("SELECT %1 FROM history WHERE building = ? ORDER BY id DESC").arg(kColumns),
-                                {building});
     Listing listing;
-    while (query.next()) {
+    const std::unique_ptr<db::Recordset> rows = historyRows(m_database, false);
+    if (!rows)
+        return listing;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
         QVariantList row;
-        for (int column = 0; column < 10; ++column)
-            row << query.value(column);
-        if (const std::optional<Entry> entry = entryOfRow(row))
-            listing.entries << *entry;
-        else
+        for (int column = 0; column < kHistoryColumns.size(); ++column)
+            row << (column < rows->columnCount() ? rows->value(column) : QVariant());
+        const std::optional<Entry> entry = entryOfRow(row);
+        if (!entry)
             ++listing.unreadable;
+        else if (building.isEmpty() || entry->building == building)
+            listing.entries.prepend(*entry); // in order of addition, so the newest comes first
     }
     return listing;
 }

@@ -5,6 +5,7 @@
 #include "history/historyentry.h"
 #include "history/historystore.h"
 #include "support/appfixture.h"
+#include "db/recordset.h"
 #include "tenants/tenantcompare.h"
 #include "tenants/tenantline.h"
 
@@ -37,6 +38,18 @@ Entry entry(Direction direction, Result result, int record = 0, bool fullState =
     e.via = "Comm 1";
     e.fullState = fullState;
     return e;
+}
+
+// Another tool's edit of one field of the history's row `row` (from 0).
+void damage(db::Database &database, int row, int column, const QString &value)
+{
+    auto rows = database.openRecordset(" History");
+    rows->moveFirst();
+    for (int i = 0; i < row; ++i)
+        rows->moveNext();
+    rows->edit();
+    rows->setValue(column, value);
+    rows->update();
 }
 
 QString line(const QString &id, const QString &code)
@@ -157,8 +170,8 @@ private Q_SLOTS:
         QCOMPARE(listing.unreadable, 0);
         QCOMPARE(store.entries().entries.size(), 3);
 
-        database->exec("UPDATE history SET result = 'fine' WHERE building = 'Elm'");
-        database->exec("UPDATE history SET \"values\" = '[1' WHERE result = 'cancelled'");
+        damage(*database, 2, 4, "fine");
+        damage(*database, 1, 9, "[1");
         listing = store.entries();
         QCOMPARE(listing.entries, QList<Entry>{first});
         QCOMPARE(listing.unreadable, 2);
@@ -174,7 +187,7 @@ private Q_SLOTS:
         history::HistoryStore store(*database);
         store.append(entry(Direction::Write, Result::Verified, 0, true, history::kTenants));
         store.append(entry(Direction::Read, Result::NotResponding, 0, false, history::kSettings, kTuesday.addSecs(60)));
-        database->exec("UPDATE history SET time = 'yesterday' WHERE data_set = 'settings'");
+        damage(*database, 1, 0, "yesterday");
         store.append(entry(Direction::Write, Result::NotVerified, 4, false, history::kTenants, kTuesday.addSecs(120)));
         app::screens().registerScreen(app::ScreenId::History, [] { return new history::frmHistory; });
         auto *window = app::screens().show(app::ScreenId::History);
