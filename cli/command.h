@@ -39,6 +39,7 @@ struct Command {
 QList<Command> buildingCommands();
 QList<Command> dataCommands();
 QList<Command> controllerCommands();
+QList<Command> importCommands();
 QList<Command> compareCommands();
 QList<Command> historyCommands();
 

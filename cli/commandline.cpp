@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 
+#include "app/commandline.h"
 #include "cli/command.h"
 #include "cli/output.h"
 #include "cli/status.h"
@@ -12,7 +13,8 @@ const QList<Command> &allCommands()
 {
     static const QList<Command> commands = [] {
         QList<Command> all;
-        all << buildingCommands() << dataCommands() << controllerCommands() << compareCommands() << historyCommands();
+        all << buildingCommands() << dataCommands() << controllerCommands() << importCommands()
+            << compareCommands() << historyCommands();
         return all;
     }();
     return commands;
@@ -28,6 +30,7 @@ const QList<QCommandLineOption> &globalOptions()
         {"port", "The comm port number, 1 to 32767, instead of setup.txt's.", "N"},
         {"trace", "Record every byte on the line in FILE.", "FILE"},
         {{"h", "help"}, "Show this help, or a command's own with COMMAND --help."},
+        {"version", "Show the version."},
     };
     return options;
 }
@@ -73,19 +76,24 @@ void parseOrFail(QCommandLineParser &parser, const QStringList &arguments, const
     fail(kUsage, QStringLiteral("%1 does not go with %2").arg(dashed(unknown.first()), command));
 }
 
-QString commandHelp(const Command &c)
+QString optionsText(const QList<QCommandLineOption> &options)
 {
-    QString text = QStringLiteral("usage: tarvix-cli %1 %2\n%3\n").arg(kGlobalUsage, commandLine(c), c.summary);
-    QList<QCommandLineOption> options = c.options;
-    options << globalOptions();
-    text += QStringLiteral("\noptions:\n");
+    QString text = QStringLiteral("\noptions:\n");
     for (const QCommandLineOption &o : options) {
         QString left = QStringLiteral("  ") + dashed(o.names().last());
         if (!o.valueName().isEmpty())
             left += QLatin1Char(' ') + o.valueName();
         text += left.leftJustified(26) + QLatin1Char(' ') + o.description() + QLatin1Char('\n');
     }
-    return text + QLatin1Char('\n') + kStatusText;
+    return text;
+}
+
+QString commandHelp(const Command &c)
+{
+    QString text = QStringLiteral("usage: tarvix-cli %1 %2\n%3\n").arg(kGlobalUsage, commandLine(c), c.summary);
+    QList<QCommandLineOption> options = c.options;
+    options << globalOptions();
+    return text + optionsText(options) + QLatin1Char('\n') + kStatusText;
 }
 
 GlobalOptions globalsOf(const QCommandLineParser &parser)
@@ -112,10 +120,14 @@ int runCommandLine(const QStringList &arguments, const QString &executableFolder
     QCommandLineParser any;
     any.addOptions(everyOption());
     parseOrFail(any, arguments, QString());
+    if (any.isSet("version")) {
+        writeOut(app::versionLine(QStringLiteral("tarvix-cli")).toUtf8());
+        return kDone;
+    }
     const QStringList words = any.positionalArguments();
     if (words.isEmpty()) {
         if (any.isSet("help")) {
-            writeOut(usageText().toUtf8());
+            writeOut((usageText() + optionsText(globalOptions()) + QLatin1Char('\n') + app::environmentHelp()).toUtf8());
             return kDone;
         }
         fail(kUsage, usageText());

@@ -1,6 +1,7 @@
 #include "cli/context.h"
 
 #include "app/appfolder.h"
+#include "app/firststart.h"
 #include "app/sessionstate.h"
 #include "app/setupfile.h"
 #include "buildings/buildingrules.h"
@@ -37,9 +38,11 @@ Context::Context(const GlobalOptions &options, const QString &executableFolder)
         if (!ok || port < 1 || port > 32767)
             fail(kUsage, QStringLiteral("--port takes a comm port number from 1 to 32767"));
         m_port = qint16(port);
-    } else if (const std::optional<qint16> port = app::readCommPort(m_appFolder)) {
-        m_port = *port;
     }
+    // A folder's first use, by the program or by this tool, sets it up alike.
+    const qint16 configuredPort = app::startInAppFolder(m_appFolder);
+    if (!options.port)
+        m_port = configuredPort;
     app::session().CommPort = m_port;
     app::session().DatabasePath = m_databasePath;
     const QString tracePath = options.trace ? *options.trace : qEnvironmentVariable("TARVIX_TRACE");
@@ -49,11 +52,13 @@ Context::Context(const GlobalOptions &options, const QString &executableFolder)
 
 db::OpenedTable Context::openTable(const QString &table)
 {
-    // The tool never makes a database: a mistyped folder must not pass for a new install.
+    // A database named with --db is never made: a mistyped name must not pass for a new one.
     if (!QFileInfo(m_databasePath).isFile())
         fail(kNoDatabase, kNoDatabaseText);
     try {
         return db::openBuildingData(m_databasePath, table);
+    } catch (const db::FileRefused &refused) {
+        fail(kNoDatabase, refused.message());
     } catch (const db::DbError &) {
         fail(kNoDatabase, kNoDatabaseText);
     }
@@ -129,15 +134,18 @@ void Context::connect(const std::optional<QString> &dial)
 {
     if (dial && comm::dialString(*dial).isEmpty())
         fail(kUsage, QStringLiteral("--modem needs a number to dial"));
+    if (dial && m_network)
+        fail(kUsage, QStringLiteral("--network does not go with --modem"));
     comm::ConnectOutcome outcome = comm::ConnectOutcome::NotFound;
     try {
-        outcome = comm::connectController(m_line, m_port, dial);
+        outcome = m_network ? comm::connectController(m_line, *m_network) : comm::connectController(m_line, m_port, dial);
     } catch (const comm::LinkError &) {
         lineLost();
     }
     if (outcome != comm::ConnectOutcome::Connected)
-        fail(kNoController, QStringLiteral("Tarvix not found on Comm %1").arg(m_port));
-    m_via = comm::lineDescription(m_port, dial);
+        fail(kNoController, m_network ? QStringLiteral("Tarvix not found at %1").arg(comm::describe(*m_network))
+                                      : QStringLiteral("Tarvix not found on Comm %1").arg(m_port));
+    m_via = m_network ? QStringLiteral("Network ") + comm::describe(*m_network) : comm::lineDescription(m_port, dial);
 }
 
 void Context::record(const history::Entry &entry)

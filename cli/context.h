@@ -38,8 +38,10 @@ public:
     specialcodes::Codes storedCodes(const Building &b);
     DataSetValues storedValues(DataSet set, const Building &b);
 
-    // The line: connected directly, or through the modem when a number is given.
+    // The line: connected directly, or through the modem when a number is
+    // given, or to the device server chosen by useNetwork.
     void connect(const std::optional<QString> &dial);
+    void useNetwork(const std::optional<comm::NetworkAddress> &address) { m_network = address; }
     void endSession();
     // The controller stopped answering: the port is closed and the command ends with status 4.
     [[noreturn]] void lineLost();
@@ -61,6 +63,7 @@ private:
     QString m_appFolder;
     QString m_databasePath;
     qint16 m_port = 1;
+    std::optional<comm::NetworkAddress> m_network;
     QString m_via;
     comm::ControllerLink m_line;
 };

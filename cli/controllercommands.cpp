@@ -23,8 +23,26 @@ namespace cli {
 
 namespace {
 
+// --network HOST:PORT [--rfc2217]: the controller behind a device server.
+void chooseLine(Context &context, const Invocation &call)
+{
+    if (!call.has("network")) {
+        if (call.has("rfc2217"))
+            fail(kUsage, QStringLiteral("--rfc2217 goes with --network HOST:PORT"));
+        return;
+    }
+    std::optional<comm::NetworkAddress> address = comm::parseHostPort(call.value("network"));
+    if (!address)
+        fail(kUsage, QStringLiteral("--network takes HOST:PORT, the port from 1 to 65535"));
+    if (call.has("modem"))
+        fail(kUsage, QStringLiteral("--network does not go with --modem"));
+    address->rfc2217 = call.has("rfc2217");
+    context.useNetwork(address);
+}
+
 void writeSet(Context &context, const Invocation &call)
 {
+    chooseLine(context, call);
     const DataSet set = dataSetOf(call.words[0]);
     const Building b = context.building(call.words[1]);
     // Everything is checked before the line is touched, as Write checks before it sends.
@@ -133,6 +151,7 @@ void writeSet(Context &context, const Invocation &call)
 
 void readSet(Context &context, const Invocation &call)
 {
+    chooseLine(context, call);
     const DataSet set = dataSetOf(call.words[0]);
     const Building b = context.building(call.words[1]);
     printLines(shownLines(set, context.readFromController(set, b, call.optional("modem"))));
@@ -144,6 +163,7 @@ void report(Context &context, const Invocation &call)
     if (!call.has("o"))
         fail(kUsage, QStringLiteral("report needs -o FILE"));
     const Building b = context.building(call.words[1]);
+    chooseLine(context, call);
     const QString from = call.has("from") ? call.value("from") : QStringLiteral("database");
     if (from != QLatin1String("database") && from != QLatin1String("controller"))
         fail(kUsage, QStringLiteral("--from takes database or controller"));
@@ -172,25 +192,29 @@ void report(Context &context, const Invocation &call)
 QList<Command> controllerCommands()
 {
     const QCommandLineOption modem{"modem", "Dial NUMBER through the modem on the comm port.", "NUMBER"};
+    const QCommandLineOption network{"network", "Reach the controller through the device server at HOST:PORT.",
+                                     "HOST:PORT"};
+    const QCommandLineOption rfc2217{"rfc2217", "With --network: the device server speaks RFC 2217 (COM port control)."};
+    const QString line = QStringLiteral("[--modem NUMBER | --network HOST:PORT [--rfc2217]]");
     return {
         {"write",
          {kDataSetWords, "BUILDING"},
-         "[--modem NUMBER] [--changes-only]",
+         line + QStringLiteral(" [--changes-only]"),
          "Writes a data set from the database into the building's controller and checks it.",
-         {modem,
+         {modem, network, rfc2217,
           {"changes-only", "Tenants: write only the records that differ from the controller's last known list."}},
          writeSet},
         {"read",
          {kDataSetWords, "BUILDING"},
-         "[--modem NUMBER]",
+         line,
          "Reads a data set from the building's controller and prints it.",
-         {modem},
+         {modem, network, rfc2217},
          readSet},
         {"report",
          {kDataSetWords, "BUILDING"},
-         "[--from database|controller] [--modem NUMBER] -o FILE",
+         "[--from database|controller] " + line + " -o FILE",
          "Saves a data set's report, from the database or read from the controller.",
-         {modem,
+         {modem, network, rfc2217,
           {"from", "Where the values come from: database (the default) or controller.", "database|controller"},
           {"o", "Save the report in FILE.", "FILE"}},
          report},

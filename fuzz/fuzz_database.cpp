@@ -1,11 +1,13 @@
-// A database file that is damaged: opened, its tables listed and every row
-// of every table visited, as the building screen and the table walk do.
-// Every failure must come out as DbError, never as a crash.
+// A database file that is damaged: opened (an earlier-layout file upgraded
+// on the way), its tables listed and every row of every table visited, as
+// the building screen and the table walk do. Every failure must come out as
+// DbError, never as a crash.
 #include "db/database.h"
 #include "db/recordset.h"
 #include "fuzzsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -21,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("damaged.mdb"));
     db::Database::closeAll();
-    QFile::remove(path);
+    // The file and whatever an upgrade of the last one left beside it.
+    for (const QString &name : QDir(folder.path()).entryList(QDir::Files))
+        QFile::remove(folder.filePath(name));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return 0;

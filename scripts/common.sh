@@ -3,8 +3,10 @@ set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TOP/build}
 PACKAGES=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev
+  # reading Access files to import
+  pkg-config mdbtools-dev mdbtools
   # the desktop journeys: X server, window manager, input, the accessibility tree
-  xvfb openbox xdotool wmctrl x11-utils dbus at-spi2-core python3 python3-pyatspi)
+  xvfb openbox xdotool wmctrl x11-utils dbus-daemon dbus-session-bus-common at-spi2-core python3 python3-pyatspi)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

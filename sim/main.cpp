@@ -1,7 +1,9 @@
-// tarvix-sim: a controller (and optionally a modem) on a pseudo-terminal.
-// Prints the device path as the first line on standard output and serves
+// tarvix-sim: a controller (and optionally a modem) on a pseudo-terminal, and
+// with --tcp a device server in front of it on a loopback port. Prints the
+// device path (with --tcp the address) as the first line on standard output and serves
 // until SIGINT or SIGTERM, or until --hangup-after closes the line.
 #include "sim/simulator.h"
+#include "sim/tcpfront.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -31,6 +33,10 @@ int main(int argc, char *argv[])
     const sim::ParsedArguments parsed = sim::parseArguments(app.arguments());
     if (parsed.help) {
         std::fputs(qPrintable(parsed.helpText), stdout);
+        return 0;
+    }
+    if (!parsed.versionText.isEmpty()) {
+        std::fputs(qPrintable(parsed.versionText), stdout);
         return 0;
     }
     if (!parsed.error.isEmpty()) {
@@ -63,7 +69,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tarvix-sim: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("%s\n", qPrintable(device));
+    std::unique_ptr<sim::TcpFront> front;
+    if (parsed.options.tcpPort >= 0) {
+        front = std::make_unique<sim::TcpFront>(device, parsed.options.rfc2217);
+        if (!front->listen(quint16(parsed.options.tcpPort), &error)) {
+            std::fprintf(stderr, "tarvix-sim: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    std::printf("%s\n", qPrintable(front ? front->address() : device));
     std::fflush(stdout);
 
     const int code = app.exec();

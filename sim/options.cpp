@@ -35,8 +35,10 @@ ParsedArguments parseArguments(const QStringList &args)
     QCommandLineParser p;
     p.setApplicationDescription(
         "Answers like a controller (and with --modem like a modem in front of it) on a "
-        "pseudo-terminal. The first line on standard output is the device path.");
+        "pseudo-terminal. The first line on standard output is the device path, or with --tcp "
+        "the address to connect to.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption version("version", "Show the version.");
     const QCommandLineOption modem("modem", "A Hayes modem answers first; the controller is reached by dialing.");
     const QCommandLineOption dialDelay("dial-delay", "Time from the dial command to its result.", "MS", "1000");
     const QCommandLineOption dialResult("dial-result", "The dial's result instead of CONNECT 9600: "
@@ -56,8 +58,11 @@ ParsedArguments parseArguments(const QStringList &args)
     const QCommandLineOption link("link", "Make PATH a symbolic link to the device while serving.", "PATH");
     const QCommandLineOption frameTimeout("frame-timeout", "Drop a partial command after MS of silence (0: never).",
                                           "MS", "500");
-    p.addOptions({help, modem, dialDelay, dialResult, baud, latency, silent, replyDelay, wrongReply,
-                  wrongReplyAll, failAfter, hangupAfter, noise, state, log, link, frameTimeout});
+    const QCommandLineOption tcp("tcp", "Also serve as a device server on 127.0.0.1 port PORT (0: any free port).",
+                                 "PORT");
+    const QCommandLineOption rfc2217("rfc2217", "With --tcp: speak RFC 2217 (Telnet COM port control), not raw TCP.");
+    p.addOptions({help, version, modem, dialDelay, dialResult, baud, latency, silent, replyDelay, wrongReply,
+                  wrongReplyAll, failAfter, hangupAfter, noise, state, log, link, frameTimeout, tcp, rfc2217});
     result.helpText = p.helpText();
 
     if (!p.parse(args)) {
@@ -69,6 +74,8 @@ ParsedArguments parseArguments(const QStringList &args)
         return result;
     }
     result.help = p.isSet(help);
+    if (p.isSet(version))
+        result.versionText = QStringLiteral("tarvix-sim (Tarvix Remote Programmer) " TARVIX_VERSION "\n");
 
     auto number = [&](const QCommandLineOption &option, int &out, int minimum) {
         if (!p.isSet(option) && option.defaultValues().isEmpty())
@@ -85,8 +92,18 @@ ParsedArguments parseArguments(const QStringList &args)
     };
     if (!number(dialDelay, o.dialDelayMs, 0) || !number(baud, o.baud, 1) || !number(latency, o.latencyMs, 0)
         || !number(replyDelay, o.replyDelayMs, 0) || !number(failAfter, o.failAfter, 0)
-        || !number(hangupAfter, o.hangupAfter, 0) || !number(frameTimeout, o.frameTimeoutMs, 0))
+        || !number(hangupAfter, o.hangupAfter, 0) || !number(frameTimeout, o.frameTimeoutMs, 0)
+        || !number(tcp, o.tcpPort, 0))
         return result;
+    if (o.tcpPort > 65535) {
+        result.error = QStringLiteral("--tcp needs a port from 0 to 65535, not \"%1\"").arg(o.tcpPort);
+        return result;
+    }
+    o.rfc2217 = p.isSet(rfc2217);
+    if (o.rfc2217 && o.tcpPort < 0) {
+        result.error = QStringLiteral("--rfc2217 needs --tcp PORT");
+        return result;
+    }
 
     if (p.isSet(dialResult)) {
         const QString code = p.value(dialResult).toUpper();

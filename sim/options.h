@@ -32,6 +32,8 @@ struct Options {
     QString stateFile{};                // --state FILE
     QString logFile{};                  // --log FILE
     QString linkPath{};                 // --link PATH: a symbolic link to the device
+    int tcpPort = -1;                   // --tcp PORT: also a device server on 127.0.0.1 (0: any free port); -1 = none
+    bool rfc2217 = false;               // --rfc2217: that device server speaks RFC 2217, not raw TCP
     // --frame-timeout MS: a partial command followed by this much silence is
     // dropped, so a sender that gave up halfway is heard again; 0 = never.
     int frameTimeoutMs = 500;
@@ -46,6 +48,7 @@ struct ParsedArguments {
     Options options;
     bool help = false;
     QString helpText;
+    QString versionText;  // set when --version was asked for
     QString error;  // empty when the arguments were good
 };
 

@@ -21,9 +21,9 @@ QString buildingName(int number) { return QStringLiteral("Building %1").arg(numb
 
 namespace {
 
-// Moves on whenever the database layer lays a new file out differently (page
-// size, index names), so a file kept from before is not measured in its place.
-constexpr int kFileLayout = 2;
+// Moves on whenever the database layer lays a new file out differently, so a
+// file kept from before is not measured in its place (3: the fixed schema).
+constexpr int kFileLayout = 3;
 
 void fillTenants(db::Database &database, const QString &building)
 {
@@ -59,8 +59,6 @@ QString largeDatabase(int buildings)
     db::createBuildingDatabase(part);
     {
         auto database = db::Database::open(part);
-        // Each new table has the engine read the whole schema again: keep it in memory.
-        database->exec(QStringLiteral("PRAGMA cache_size = -262144"));
         auto rows = database->openRecordset(db::kMainTable);
         db::Transaction transaction(*database);
         for (int i = 1; i <= buildings; ++i) {

@@ -1,8 +1,7 @@
 #pragma once
 // The large database the benchmarks share: N buildings in Main (3N + 1
-// tables) made through the database layer, the last with a full list of 250
-// tenants. Making it takes minutes (each new table costs the engine a pass
-// over the whole schema), so it is made once per size and kept.
+// logical tables) made through the database layer, the last with a full
+// list of 250 tenants. It is made once per size and layout and kept.
 #include <QString>
 
 namespace bench {

@@ -1,8 +1,11 @@
 // The program's transfers against the line's own time: tarvix-sim paced at
 // 9600 baud (10 bit times a character, both directions, no think time) and
-// the very functions the screens call. Then 1,000 handshakes unpaced, for the
-// time the program adds to each exchange.
-// Budgets: 250 tenants written and read within 2% of their line time (the
+// the very functions the screens call. Then the tenant list again through the
+// simulator's loopback device server, raw TCP and RFC 2217, against the same
+// paced line. Then 1,000 handshakes unpaced, for the time the program adds
+// to each exchange.
+// Budgets: 250 tenants written and read within 2% of their line time, on the
+// cable and over each network way (the
 // settings and special codes are shown beside their line time, without a
 // budget); an exchange adds under 0.2 ms at the median and 1 ms at the 99th
 // percentile.
@@ -67,10 +70,21 @@ private:
     QProcess m_process;
 };
 
-void connectTo(comm::ControllerLink &line, const QString &device)
+// `rfc2217` set: `device` is the device server's HOST:PORT.
+void connectTo(comm::ControllerLink &line, const QString &device, std::optional<bool> rfc2217 = std::nullopt)
 {
-    qputenv("TARVIX_COMM1", device.toUtf8());
-    if (comm::connectController(line, 1, std::nullopt) != comm::ConnectOutcome::Connected) {
+    comm::ConnectOutcome outcome = comm::ConnectOutcome::NotFound;
+    if (rfc2217) {
+        std::optional<comm::NetworkAddress> address = comm::parseHostPort(device);
+        if (address) {
+            address->rfc2217 = *rfc2217;
+            outcome = comm::connectController(line, *address);
+        }
+    } else {
+        qputenv("TARVIX_COMM1", device.toUtf8());
+        outcome = comm::connectController(line, 1, std::nullopt);
+    }
+    if (outcome != comm::ConnectOutcome::Connected) {
         out << "no controller on " << device << "\n";
         out.flush();
         std::exit(1);
@@ -134,6 +148,35 @@ QStringList fullTenantList()
     return lines;
 }
 
+struct TenantTransfers {
+    Transfer write, read;
+};
+
+// The 250-tenant write and read, their characters counted from the messages themselves.
+TenantTransfers tenantTransfers(const QStringList &lines, const QString &way)
+{
+    TenantTransfers t{{QStringLiteral("250 tenants written") + way, 0, 3 * 250, true},
+                      {QStringLiteral("250 tenants read") + way, 0, 0, true}};
+    for (int record = 0; record < lines.size(); ++record)
+        t.write.charactersOut += tenants::tenantWriteMessage(record, lines[record]).size();
+    for (int record = 0; record < 250; ++record) {
+        t.read.charactersOut += tenants::tenantReadRequest(record).size();
+        t.read.charactersIn += tenants::tenantReplyLength(record);
+    }
+    return t;
+}
+
+void measureTenants(TenantTransfers &t, comm::ControllerLink &line, const QStringList &lines)
+{
+    t.write.measure([&] {
+        return tenants::writeTenantRecords(line, lines, int(lines.size())) == tenants::WriteOutcome::Verified;
+    });
+    t.read.measure([&] {
+        QStringList read;
+        return tenants::readTenantRecords(line, 250, read) && read.size() == 250;
+    });
+}
+
 // Each transfer runs twice and counts its better run: the figure is the
 // program's, not that of whatever else woke up on the machine meanwhile.
 void transfers()
@@ -143,14 +186,9 @@ void transfers()
     connectTo(line, simulator.device);
 
     const QStringList lines = fullTenantList();
-    Transfer tenantWrite{QStringLiteral("250 tenants written"), 0, 3 * 250, true};
-    for (int record = 0; record < lines.size(); ++record)
-        tenantWrite.charactersOut += tenants::tenantWriteMessage(record, lines[record]).size();
-    Transfer tenantRead{QStringLiteral("250 tenants read"), 0, 0, true};
-    for (int record = 0; record < 250; ++record) {
-        tenantRead.charactersOut += tenants::tenantReadRequest(record).size();
-        tenantRead.charactersIn += tenants::tenantReplyLength(record);
-    }
+    TenantTransfers cable = tenantTransfers(lines, QString());
+    Transfer &tenantWrite = cable.write;
+    Transfer &tenantRead = cable.read;
     Transfer settingsWrite{QStringLiteral("settings written"), 51 + 27, 3 + 3};
     Transfer settingsRead{QStringLiteral("settings read"), 3 + 3, 49 + 25};
     Transfer codesWrite{QStringLiteral("special codes written"), 38, 3};
@@ -166,13 +204,7 @@ void transfers()
     const specialcodes::Codes codes{"123456", "2345", "34567", "", "", "999999"};
 
     for (int run = 0; run < 2; ++run) {
-        tenantWrite.measure([&] {
-            return tenants::writeTenantRecords(line, lines, int(lines.size())) == tenants::WriteOutcome::Verified;
-        });
-        tenantRead.measure([&] {
-            QStringList read;
-            return tenants::readTenantRecords(line, 250, read) && read.size() == 250;
-        });
+        measureTenants(cable, line, lines);
         settingsWrite.measure([&] { return settings::sendSettings(line, values); });
         settingsRead.measure([&] {
             settings::SettingsValues back; // a line failure throws
@@ -188,6 +220,26 @@ void transfers()
     }
     for (const Transfer *transfer : {&tenantWrite, &tenantRead, &settingsWrite, &settingsRead, &codesWrite, &codesRead})
         transfer->report();
+}
+
+// The device server is one more leg in front of the same paced line: the
+// budget is the line's, as on the cable.
+void networkTransfers()
+{
+    const QStringList lines = fullTenantList();
+    for (const bool rfc2217 : {false, true}) {
+        QStringList arguments{QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--tcp"), QStringLiteral("0")};
+        if (rfc2217)
+            arguments << QStringLiteral("--rfc2217");
+        SimulatorProcess simulator(arguments);
+        comm::ControllerLink line;
+        connectTo(line, simulator.device, rfc2217);
+        TenantTransfers t = tenantTransfers(lines, rfc2217 ? QStringLiteral(" by RFC 2217") : QStringLiteral(" by raw TCP"));
+        for (int run = 0; run < 2; ++run)
+            measureTenants(t, line, lines);
+        t.write.report();
+        t.read.report();
+    }
 }
 
 void latency()
@@ -223,6 +275,7 @@ int main(int argc, char *argv[])
     ui::ScriptedSeam seam; // the waits listen for the program's end through the seam
     try {
         transfers();
+        networkTransfers();
         latency();
     } catch (const comm::LinkError &error) {
         out << "the line failed: " << error.what() << "\n";

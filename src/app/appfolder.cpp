@@ -19,12 +19,18 @@ QString chooseAppFolder(const QStringList &arguments, const QString &executableF
         chosen = arguments[flag + 1];
     else if (const QString env = qEnvironmentVariable("TARVIX_APP_DIR"); !env.isEmpty())
         chosen = env;
-    else if (QFileInfo(executableFolder).isWritable())
+    else if (QFileInfo(executableFolder).isWritable() && installedDataFolder(executableFolder).isEmpty())
         chosen = executableFolder;
     else
         chosen = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(chosen);
     return QDir(chosen).absolutePath();
+}
+
+QString installedDataFolder(const QString &executableFolder)
+{
+    const QString shared = QDir::cleanPath(QDir(executableFolder).filePath(QString::fromUtf8(kInstalledDataFromBin)));
+    return QFileInfo(shared).isDir() ? shared : QString();
 }
 
 const QString &appFolder() { return g_appFolder; }

@@ -2,13 +2,18 @@
 // The application folder: where setup.txt, the default database, Saved and
 // "help files" live. Chosen once at start-up:
 //   --app-dir DIR, else TARVIX_APP_DIR, else the executable's folder when it
-//   is writable (a portable install), else the per-user data folder.
+//   is writable and not part of an installed copy (a development build or a
+//   portable install), else the per-user data folder.
 #include <QString>
 #include <QStringList>
 
 namespace app {
 
 QString chooseAppFolder(const QStringList &arguments, const QString &executableFolder);
+
+// The shared data of an installed copy ("../share/tarvix" from the folder of
+// its executables) when the executable's folder is part of one; else empty.
+QString installedDataFolder(const QString &executableFolder);
 
 const QString &appFolder();
 void setAppFolder(const QString &folder);

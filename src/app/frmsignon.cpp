@@ -1,12 +1,12 @@
 #include "app/frmsignon.h"
 #include "app/appfolder.h"
+#include "app/firststart.h"
 #include "app/sessionstate.h"
-#include "app/setupfile.h"
 #include "db/buildingtables.h"
+#include "import/accessheader.h"
+#include "import/importflow.h"
 #include "ui/seam.h"
 #include "ui_frmSignOn.h"
-
-#include <QFileInfo>
 
 namespace app {
 
@@ -27,26 +27,12 @@ void frmSignOn::load()
 {
     ui->lblVersion->setText(programVersionText());
     SessionState &s = session();
-    s.CommPort = 1;
     s.LastBuildingName.clear();
-    if (const std::optional<qint16> port = readCommPort(appFolder())) {
-        s.CommPort = *port;
-    } else {
-        repairSetupFile(appFolder());
-        // A fresh install starts straight on the building screen.
-        const QString database = defaultDatabasePath(appFolder());
-        if (!QFileInfo::exists(database)) {
-            try {
-                db::createBuildingDatabase(database);
-            } catch (const db::DbError &) {
-                // The timer then asks for a database, as for any unusable default.
-            }
-        }
-    }
+    s.CommPort = startInAppFolder(appFolder());
     tmrSignOn->start();
-    // The engine reads a file's whole schema when a connection first touches
-    // it (seconds for thousands of buildings): let that happen while the
-    // sign-on is on show rather than after it.
+    // A file of the earlier layout is upgraded when first opened (seconds for
+    // thousands of buildings): let that happen while the sign-on is on show
+    // rather than after it.
     QTimer::singleShot(0, this, [] {
         try {
             db::Database::open(defaultDatabasePath(appFolder()))->tableCount();
@@ -67,8 +53,11 @@ void frmSignOn::tmrSignOn_Timer()
         // more usable than a missing or damaged one.
         if (!s.ActiveDatabase->walkTo(db::kMainTable))
             throw db::DbError("no Main table");
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &error) {
         s.ActiveDatabase.reset();
+        // A file kept from this program (a newer layout, an upgrade that failed): say why first.
+        if (const auto *refused = dynamic_cast<const db::FileRefused *>(&error))
+            ui::notice(refused->message());
         ui::notice(QStringLiteral("Please Select a Data Base"));
         const ui::FileChoice choice =
             ui::seam().openFile({QStringLiteral("Open"), kDatabaseFilter, appFolder(), QString()});
@@ -76,6 +65,12 @@ void frmSignOn::tmrSignOn_Timer()
         if (s.DatabasePath.isEmpty()) {
             ui::criticalThenEnd(QStringLiteral("No Data Base Available"));
             return;
+        }
+        // An Access file is offered for import; declined or failed, the
+        // building screen finds the file unusable as before.
+        if (accessimport::isAccessFile(s.DatabasePath)) {
+            if (const std::optional<QString> imported = accessimport::offerImport(s.DatabasePath, this))
+                s.DatabasePath = *imported;
         }
     }
     screens().show(ScreenId::BldgSelect);

@@ -3,6 +3,8 @@
 #include "app/frmsignon.h"
 #include "buildings/buildingstore.h"
 #include "db/buildingtables.h"
+#include "import/accessheader.h"
+#include "import/importflow.h"
 #include "app/numericreading.h"
 #include "ui/fieldrulebinder.h"
 #include "ui/dialogkeys.h"
@@ -120,6 +122,11 @@ void frmBldgSelect::load()
         ui->cmdClear->setEnabled(false);
         ui->cmdModify->setEnabled(*id != 1);
         ui->cmdNext->setEnabled(*id != 1);
+    } catch (const db::FileRefused &refused) {
+        // A file kept from this program (a newer layout, an upgrade that failed): say why first.
+        ui::notice(refused.message());
+        ui::criticalThenEnd(ui::kNoDatabase);
+        return;
     } catch (const db::DbError &) {
         ui::criticalThenEnd(ui::kNoDatabase);
         return;
@@ -296,7 +303,15 @@ void frmBldgSelect::mnuFileOpen_Click()
     }
     if (choice.path.isEmpty())
         return;
-    s.DatabasePath = choice.path;
+    if (accessimport::isAccessFile(choice.path)) {
+        // Declined or failed: the database in use stays.
+        const std::optional<QString> imported = accessimport::offerImport(choice.path, this);
+        if (!imported)
+            return;
+        s.DatabasePath = *imported;
+    } else {
+        s.DatabasePath = choice.path;
+    }
     app::screens().reload(app::ScreenId::BldgSelect);
 }
 

@@ -1,10 +1,11 @@
 #include "db/database.h"
 #include "db/recordset.h"
+#include "db/schema.h"
+#include "db/upgrade.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
-#include <QSqlQuery>
 
 namespace db {
 
@@ -27,11 +28,17 @@ QString canonicalKey(const QString &path)
 
 } // namespace
 
-QString quoteIdentifier(const QString &name)
+QSqlQuery run(QSqlDatabase &connection, const QString &sql, const QVariantList &bindings)
 {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DbError(query.lastError().text().toStdString());
+    for (const QVariant &value : bindings)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DbError(query.lastError().text().toStdString());
+    return query;
 }
 
 Database::Database(QString path, QString connectionName)
@@ -54,11 +61,11 @@ std::shared_ptr<Database> Database::create(const QString &path)
     if (QFileInfo::exists(path))
         throw DbError("the database file already exists");
     auto database = connect(path, false);
-    // Most of a building's tables hold a few short rows and each table and
-    // index takes at least a page: at 1 KB a 10,000-building file is about a
-    // quarter of its size at the 4 KB default, and a full tenant table still
-    // fits in a few pages. Only a file's first write can set this.
-    database->exec(QStringLiteral("PRAGMA page_size = 1024"));
+    Transaction transaction(*database);
+    for (const QString &statement : schemaStatements())
+        database->exec(statement);
+    transaction.commit();
+    database->m_hasSchema = true;
     return database;
 }
 
@@ -78,116 +85,108 @@ std::shared_ptr<Database> Database::connect(const QString &path, bool mustExist)
                      QStringLiteral("tarvix-db-%1").arg(++g_connectionSerial)));
     database->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), database->m_connectionName);
     database->m_db.setDatabaseName(database->m_path);
-    if (!database->m_db.open())
-        throw DbError(database->m_db.lastError().text().toStdString());
-    // A file that is not SQLite (an old-format file, garbage) fails here.
-    database->exec(QStringLiteral("PRAGMA schema_version"));
-    database->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    database->openConnection();
+    Layout layout = detectLayout(database->m_db);
+    if (layout == Layout::Earlier) {
+        // The file is replaced whole by its upgraded copy: this connection
+        // must not hold the file it had.
+        database->m_db.close();
+        upgradeEarlierLayout(database->m_path);
+        database->openConnection();
+        layout = detectLayout(database->m_db);
+        if (layout != Layout::Current)
+            throw DbError("the upgraded file is not in the current layout");
+    }
+    database->m_hasSchema = layout == Layout::Current;
     connections().insert(canonicalKey(path), database);
     return database;
 }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantList &bindings)
+void Database::openConnection()
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DbError(query.lastError().text().toStdString());
-    for (const QVariant &value : bindings)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DbError(query.lastError().text().toStdString());
-    return query;
+    if (!m_db.open())
+        throw DbError(m_db.lastError().text().toStdString());
+    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
 }
 
-void Database::TableList::append(const QString &name)
-{
-    const bool system = name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
-    if (firstUserTable == int(tables.size()) && system)
-        ++firstUserTable;
-    // Names are unique in a file, so the first position is the only one.
-    positions.insert(name, int(tables.size()));
-    tables.push_back({name, system});
-}
+QSqlQuery Database::exec(const QString &sql, const QVariantList &bindings) { return run(m_db, sql, bindings); }
 
-int Database::schemaVersion()
+int Database::tableCount()
 {
-    QSqlQuery query = exec(QStringLiteral("PRAGMA schema_version"));
-    return query.next() ? query.value(0).toInt() : 0;
+    if (!m_hasSchema)
+        return 0;
+    QSqlQuery query = exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM tarvix_tables"));
+    query.next();
+    return int(schemaTables().size()) + query.value(0).toInt();
 }
-
-const Database::TableList &Database::tables()
-{
-    const int version = schemaVersion();
-    if (!m_tables || m_tables->schemaVersion != version) {
-        TableList list;
-        list.schemaVersion = version;
-        QSqlQuery query = exec(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
-        while (query.next())
-            list.append(query.value(0).toString());
-        m_tables = std::move(list);
-    }
-    return *m_tables;
-}
-
-int Database::tableCount() { return int(tables().tables.size()); }
 
 TableInfo Database::tableAt(int position)
 {
-    const auto &list = tables().tables;
-    if (position < 0 || position >= int(list.size()))
-        throw DbError("no table at that position");
-    return list[size_t(position)];
+    const int systemTables = int(schemaTables().size());
+    if (m_hasSchema && position >= 0 && position < systemTables)
+        return {schemaTables()[position], true};
+    if (m_hasSchema && position >= systemTables) {
+        QSqlQuery query = exec(QStringLiteral("SELECT name FROM tarvix_tables WHERE id = ?"),
+                               {qint64(position) - systemTables + 1});
+        if (query.next())
+            return {query.value(0).toString(), false};
+    }
+    throw DbError("no table at that position");
+}
+
+std::optional<Database::Entry> Database::find(const QString &name)
+{
+    if (!m_hasSchema)
+        return std::nullopt;
+    QSqlQuery query = exec(QStringLiteral("SELECT id, name, columns FROM tarvix_tables WHERE name_key = ?"),
+                           {nameKey(name)});
+    if (!query.next())
+        return std::nullopt;
+    Entry entry{query.value(0).toLongLong(), query.value(1).toString(), {}};
+    const QString columns = query.value(2).toString();
+    if (query.next())
+        throw DbError("the table list names a table twice");
+    if (entry.name != name)
+        return std::nullopt;
+    entry.columns = decodeColumns(columns);
+    return entry;
 }
 
 std::optional<int> Database::walkTo(const QString &name)
 {
-    const TableList &list = tables();
-    const auto found = list.positions.constFind(name);
-    if (found == list.positions.cend() || found.value() < list.firstUserTable)
+    const std::optional<Entry> entry = find(name);
+    if (!entry)
         return std::nullopt;
-    return found.value();
+    return int(schemaTables().size() + entry->id - 1);
 }
 
 void Database::createTable(const TableDef &def)
 {
     if (def.name.trimmed().isEmpty() || def.columns.isEmpty())
         throw DbError("a table needs a name and columns");
-    // Each statement below moves the schema version on by one: when nothing
-    // else moved it, the kept list only gains this table.
-    const TableList &before = tables();
-    const int expectedVersion = before.schemaVersion + (def.indexName.isEmpty() ? 1 : 2);
-    QStringList columns{quoteIdentifier(kOrderColumn) + QStringLiteral(" INTEGER PRIMARY KEY")};
-    for (const QString &column : def.columns)
-        columns << quoteIdentifier(column) + QStringLiteral(" TEXT");
-    try {
-        exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(def.name), columns.join(", ")));
-        if (!def.indexName.isEmpty()) {
-            // Index names share one namespace per file with the tables, so each
-            // carries its table's name, first: the engine compares names from
-            // the front while it reads a schema, and 30,000 names sharing a
-            // lead cost a 10,000-building file's first open a sixth more work.
-            const QString indexName = QStringLiteral("%1 (index %2)").arg(def.name, def.indexName);
-            exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                     .arg(quoteIdentifier(indexName), quoteIdentifier(def.name),
-                          quoteIdentifier(def.indexColumn)));
-        }
-    } catch (const DbError &) {
-        m_tables.reset();
-        throw;
+    if (def.columns.size() > kMaxColumns)
+        throw DbError("a table has too many columns");
+    if (!def.indexName.isEmpty() && !def.columns.contains(def.indexColumn))
+        throw DbError("an index on a column the table does not have");
+    Transaction transaction(*this);
+    if (!m_hasSchema) {
+        // A file opened with no table at all takes the schema with its first table.
+        for (const QString &statement : schemaStatements())
+            exec(statement);
+        m_hasSchema = true;
     }
-    if (schemaVersion() == expectedVersion) {
-        m_tables->append(def.name);
-        m_tables->schemaVersion = expectedVersion;
-    } else {
-        m_tables.reset();
-    }
+    if (exec(QStringLiteral("SELECT 1 FROM tarvix_tables WHERE name_key = ?"), {nameKey(def.name)}).next())
+        throw DbError("a table of that name already exists");
+    addTableEntry(m_db, def.name, def.columns, def.indexName, def.indexColumn);
+    transaction.commit();
 }
 
 std::unique_ptr<Recordset> Database::openRecordset(const QString &table)
 {
-    return std::unique_ptr<Recordset>(new Recordset(*this, table));
+    const std::optional<Entry> entry = find(table);
+    if (!entry)
+        throw DbError("no such table");
+    return std::unique_ptr<Recordset>(new Recordset(*this, entry->id, entry->columns));
 }
 
 void Database::beginSavepoint()
@@ -202,10 +201,12 @@ void Database::releaseSavepoint()
 
 void Database::rollbackSavepoint()
 {
-    m_tables.reset();
     const int depth = m_savepointDepth--;
     exec(QStringLiteral("ROLLBACK TO SAVEPOINT tarvix_%1").arg(depth));
     exec(QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
+    // The schema made with a first table may have gone with it.
+    if (m_hasSchema)
+        m_hasSchema = exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'tarvix_schema'")).next();
 }
 
 Transaction::Transaction(Database &db) : m_db(db) { m_db.beginSavepoint(); }

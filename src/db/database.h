@@ -1,31 +1,18 @@
 #pragma once
-// The building database engine over SQLite. One connection per file lives for
-// the whole run, so every screen's repeated "open database" is cheap. All calls
-// are made from the user-interface thread. Every failure throws DbError.
-#include <QHash>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+// The building database engine: logical tables (Main and each building's
+// three) kept as rows of one fixed schema in an SQLite file (db/schema.h).
+// One connection per file lives for the whole run, so every screen's repeated
+// "open database" is cheap. All calls are made from the user-interface
+// thread. Every failure throws DbError.
+#include "db/sql.h"
+
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
-#include <vector>
 
 namespace db {
-
-class DbError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The only way a name made from user text enters SQL: in double quotes, inner quotes doubled.
-QString quoteIdentifier(const QString &name);
-
-// The hidden column that keeps each table's order of addition (survives VACUUM).
-inline const QString kOrderColumn = QStringLiteral("__order");
 
 struct TableInfo {
     QString name;
@@ -44,9 +31,12 @@ class Recordset;
 
 class Database {
 public:
-    // An existing database file; a missing file or one that is not a database throws.
+    // An existing database file; a missing file or one that is not a usable
+    // database throws. A file of the earlier layout is upgraded first, after
+    // a copy of it is kept beside it (db/upgrade.h).
     static std::shared_ptr<Database> open(const QString &path);
-    // A new, empty database file; throws when the file already exists.
+    // A new database file with the schema and no logical table; throws when
+    // the file already exists.
     static std::shared_ptr<Database> create(const QString &path);
     // Drops every shared connection (tests, and before a file is replaced).
     static void closeAll();
@@ -57,19 +47,23 @@ public:
 
     QString path() const { return m_path; }
 
-    // Tables in creation order; system tables are flagged. The list is read
-    // once and kept while the file's schema version stays the same, so a
-    // table another program adds is still seen.
+    // The schema's own tables first, flagged as system tables, then the
+    // logical tables in creation order. Read from the file on every call, so
+    // a table another connection adds is seen at once.
     int tableCount();
     TableInfo tableAt(int position); // throws past the end
     // Where a walk from the first table that is not a system table would stop
     // on this exact (case-sensitive) name; empty when it would run off the end.
     std::optional<int> walkTo(const QString &name);
 
+    // Refuses a blank name, no columns or more than the schema holds, an
+    // index on a column it does not have, and a name that already names a
+    // table in any case of A to Z.
     void createTable(const TableDef &def);
     std::unique_ptr<Recordset> openRecordset(const QString &table);
 
-    // Runs one statement with positional bindings; throws on failure.
+    // Runs one statement with positional bindings; throws on failure. For the
+    // engine's own statements (VACUUM, PRAGMA) and the layer's own queries.
     QSqlQuery exec(const QString &sql, const QVariantList &bindings = {});
 
     // Nested all-or-nothing blocks (savepoints); used through Transaction.
@@ -80,20 +74,20 @@ public:
 private:
     Database(QString path, QString connectionName);
     static std::shared_ptr<Database> connect(const QString &path, bool mustExist);
-    struct TableList {
-        int schemaVersion = 0;
-        std::vector<TableInfo> tables;
-        QHash<QString, int> positions;
-        int firstUserTable = 0;
-        void append(const QString &name);
+    void openConnection();
+
+    struct Entry {
+        qint64 id = 0;
+        QString name;
+        QStringList columns;
     };
-    int schemaVersion();
-    const TableList &tables();
+    // The logical table of exactly this name; empty when there is none.
+    std::optional<Entry> find(const QString &name);
 
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
-    std::optional<TableList> m_tables;
+    bool m_hasSchema = false; // false only for a file with no table at all
     int m_savepointDepth = 0;
 };
 

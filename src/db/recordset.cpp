@@ -1,34 +1,32 @@
 #include "db/recordset.h"
 #include "db/database.h"
+#include "db/schema.h"
 
 #include <QSqlQuery>
 
 namespace db {
 
-Recordset::Recordset(Database &db, QString table) : m_db(db), m_table(std::move(table))
-{
-    bool hasOrderColumn = false;
-    QSqlQuery info = m_db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(m_table)));
-    while (info.next()) {
-        const QString name = info.value(1).toString();
-        if (name == kOrderColumn)
-            hasOrderColumn = true;
-        else
-            m_columns << name;
-    }
-    if (m_columns.isEmpty())
-        throw DbError("no such table");
-    // Tables made elsewhere have no order column; their rowid is the nearest thing.
-    m_keyColumn = hasOrderColumn ? quoteIdentifier(kOrderColumn) : QStringLiteral("rowid");
+namespace {
 
-    QStringList selected;
-    for (const QString &column : m_columns)
-        selected << quoteIdentifier(column);
-    QSqlQuery rows = m_db.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
-                                   .arg(m_keyColumn, selected.join(", "), quoteIdentifier(m_table)));
+QString valueList(int count, const QString &each)
+{
+    QStringList parts;
+    for (int position = 0; position < count; ++position)
+        parts << each.arg(position);
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+Recordset::Recordset(Database &db, qint64 tableId, QStringList columns)
+    : m_db(db), m_tableId(tableId), m_columns(std::move(columns))
+{
+    QSqlQuery rows = m_db.exec(QStringLiteral("SELECT seq, %1 FROM tarvix_rows WHERE table_id = ? ORDER BY seq")
+                                   .arg(valueList(int(m_columns.size()), QStringLiteral("v%1"))),
+                               {m_tableId});
     while (rows.next()) {
         Row row;
-        row.key = rows.value(0).toLongLong();
+        row.seq = rows.value(0).toLongLong();
         for (int i = 0; i < m_columns.size(); ++i)
             row.values << rows.value(i + 1);
         m_rows.push_back(std::move(row));
@@ -92,28 +90,24 @@ void Recordset::setValue(int column, const QVariant &value)
 
 void Recordset::update()
 {
-    QStringList columns;
-    for (const QString &column : m_columns)
-        columns << quoteIdentifier(column);
+    const int count = int(m_columns.size());
     const Pending pending = std::exchange(m_pending, Pending::None);
     if (pending == Pending::Adding) {
-        QStringList marks;
-        for (int i = 0; i < m_columns.size(); ++i)
-            marks << QStringLiteral("?");
-        QSqlQuery query = m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(quoteIdentifier(m_table), columns.join(", "),
-                                             marks.join(", ")),
-                                    m_buffer);
-        m_rows.push_back({query.lastInsertId().toLongLong(), m_buffer});
+        // After every row there is, including rows another record set added.
+        QSqlQuery last = m_db.exec(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM tarvix_rows WHERE table_id = ?"),
+                                   {m_tableId});
+        last.next();
+        const qint64 seq = last.value(0).toLongLong() + 1;
+        QVariantList bindings{m_tableId, seq};
+        bindings << m_buffer;
+        m_db.exec(insertRowStatement(count), bindings);
+        m_rows.push_back({seq, m_buffer});
     } else if (pending == Pending::Editing) {
         const Row &row = current();
-        QStringList assignments;
-        for (const QString &column : columns)
-            assignments << column + QStringLiteral(" = ?");
         QVariantList bindings = m_buffer;
-        bindings << row.key;
-        m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                      .arg(quoteIdentifier(m_table), assignments.join(", "), m_keyColumn),
+        bindings << m_tableId << row.seq;
+        m_db.exec(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ?")
+                      .arg(valueList(count, QStringLiteral("v%1 = ?"))),
                   bindings);
         m_rows[m_position].values = m_buffer;
     } else {
@@ -124,8 +118,7 @@ void Recordset::update()
 void Recordset::deleteCurrent()
 {
     const Row &row = current();
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(m_table), m_keyColumn),
-              {row.key});
+    m_db.exec(QStringLiteral("DELETE FROM tarvix_rows WHERE table_id = ? AND seq = ?"), {m_tableId, row.seq});
     m_rows.erase(m_rows.begin() + qsizetype(m_position));
     m_afterDelete = true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A table-type record set: the rows of one table in their order of addition,
-// columns addressed by position (the hidden order column is never counted).
+// A table-type record set: the rows of one logical table in their order of
+// addition, columns addressed by position.
 // Rows are read once at open; edits, additions and deletes are written through
 // at once, so a record set opened later sees them.
 #include <QString>
@@ -40,10 +40,10 @@ public:
 
 private:
     friend class Database;
-    Recordset(Database &db, QString table);
+    Recordset(Database &db, qint64 tableId, QStringList columns);
 
     struct Row {
-        qint64 key = 0;
+        qint64 seq = 0;
         QVariantList values;
     };
     enum class Pending { None, Adding, Editing };
@@ -52,8 +52,7 @@ private:
     void requireColumn(int column) const;
 
     Database &m_db;
-    QString m_table;
-    QString m_keyColumn;
+    qint64 m_tableId = 0;
     QStringList m_columns;
     std::vector<Row> m_rows;
     size_t m_position = 0;

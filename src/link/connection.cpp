@@ -6,8 +6,29 @@
 namespace comm {
 
 namespace {
+
 const QString kCarriageReturn = QStringLiteral("\r");
+
+ConnectOutcome handshake(ControllerLink &line)
+{
+    app::SessionState &s = app::session();
+    line.FlushInput();
+    line.SendCommand(QStringLiteral("HI"));
+    // A controller may put other characters before its "OK" CR: whatever
+    // comes within the time-out is taken, and the wait ends at the "OK" CR.
+    s.LastReply = line.ReadReply(kHandshakeReplyLimit, kHandshakeTimeout, [](const QByteArray &arrived) {
+        return handshakeAccepted(QString::fromLatin1(arrived));
+    });
+    if (ui::seam().ending())
+        return ConnectOutcome::Ending;
+    if (!handshakeAccepted(s.LastReply)) {
+        line.Close(); // every "not found" closes the port, so a retry starts afresh
+        return ConnectOutcome::NotFound;
+    }
+    return ConnectOutcome::Connected;
 }
+
+} // namespace
 
 ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const std::optional<QString> &dialNumber,
                                  const DialWatcher &dialing)
@@ -18,6 +39,7 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
         line.Close();
         return ConnectOutcome::NotFound;
     };
+    line.SetNetwork(std::nullopt);
     line.SetPort(commPort);
     line.SetLineSettings(kLineSettings);
     line.SetPortOption(0);
@@ -45,18 +67,18 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
             return notFound();
         }
     }
-    line.FlushInput();
-    line.SendCommand(QStringLiteral("HI"));
-    // A controller may put other characters before its "OK" CR: whatever
-    // comes within the time-out is taken, and the wait ends at the "OK" CR.
-    s.LastReply = line.ReadReply(kHandshakeReplyLimit, kHandshakeTimeout, [](const QByteArray &arrived) {
-        return handshakeAccepted(QString::fromLatin1(arrived));
-    });
+    return handshake(line);
+}
+
+ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &address)
+{
+    line.SetNetwork(address);
+    line.SetLineSettings(kLineSettings);
+    line.SetPortOption(0);
+    line.Open();
     if (ui::seam().ending())
         return ConnectOutcome::Ending;
-    if (!handshakeAccepted(s.LastReply))
-        return notFound();
-    return ConnectOutcome::Connected;
+    return handshake(line);
 }
 
 QString lineDescription(qint16 commPort, const std::optional<QString> &dialNumber)

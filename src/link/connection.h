@@ -1,7 +1,7 @@
 #pragma once
-// Reaching the controller on a line: open the comm port, dial through the
-// modem when a number is given, flush what the line holds and check that a
-// controller answers "HI". The connection screen and the command-line tool
+// Reaching the controller on a line: open the comm port (or connect to the
+// device server on the network), dial through the modem when a number is
+// given, flush what the line holds and check that a controller answers "HI". The connection screen and the command-line tool
 // both connect through this, so they open the line the same way.
 #include "link/controllerlink.h"
 
@@ -12,7 +12,7 @@ namespace comm {
 
 enum class ConnectOutcome {
     Connected,
-    NotFound, // the port did not open, the modem refused, or no controller answered; the port is closed
+    NotFound, // the modem refused, or no controller answered; the port is closed
     Ending,   // the program is ending: the caller returns at once
 };
 
@@ -25,6 +25,10 @@ using DialWatcher = std::function<void(bool dialing)>;
 // Throws LinkError when the port itself fails; the port is then left to the caller.
 ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const std::optional<QString> &dialNumber,
                                  const DialWatcher &dialing = {});
+// The same handshake with a device server on the network; a name that does not
+// resolve, a refused or timed-out connection and an unanswered RFC 2217
+// negotiation throw LinkError, as a port that cannot be opened does.
+ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &address);
 
 // How the programming history names a line: "Comm 1", or "Modem 5550100".
 QString lineDescription(qint16 commPort, const std::optional<QString> &dialNumber);

@@ -9,6 +9,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -63,16 +64,49 @@ private:
 ControllerLink::ControllerLink(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
+        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && m_device == &m_port) {
             m_failed = true;
             trace(TraceDirection::Note, m_port.errorString().toUtf8());
+            Q_EMIT lineFailed();
         }
     });
+    // A connection that drops (or never comes) fails the line, as a vanished port does.
+    connect(&m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (m_device != &m_socket)
+            return;
+        m_failed = true;
+        trace(TraceDirection::Note, m_socket.errorString().toUtf8());
+        Q_EMIT lineFailed();
+    });
+    connect(&m_socket, &QAbstractSocket::disconnected, this, [this] {
+        if (m_device != &m_socket || m_closing)
+            return;
+        m_failed = true;
+        Q_EMIT lineFailed();
+    });
+    for (QIODevice *device : {static_cast<QIODevice *>(&m_port), static_cast<QIODevice *>(&m_socket)})
+        connect(device, &QIODevice::readyRead, this, [this, device] {
+            if (device == m_device)
+                Q_EMIT arrived();
+        });
 }
 
 ControllerLink::~ControllerLink() { Close(); }
 
 void ControllerLink::SetPort(qint16 commPort) { m_commPort = commPort; }
+
+void ControllerLink::SetNetwork(const std::optional<NetworkAddress> &address)
+{
+    if (address == m_network)
+        return;
+    Close(); // another way to the controller: the open one is left
+    m_network = address;
+}
+
+QString ControllerLink::deviceName() const
+{
+    return m_network ? describe(*m_network) : m_port.portName();
+}
 
 namespace {
 
@@ -103,10 +137,23 @@ void ControllerLink::SetPortOption(int option) { m_option = option; }
 
 void ControllerLink::Open()
 {
-    if (m_port.isOpen())
+    if (IsOpen())
         return;
     m_failed = false;
     m_pending.clear();
+    m_comPort.reset();
+    if (m_network)
+        openNetwork();
+    else
+        openSerial();
+    m_failed = false;
+    if (IsOpen())
+        trace(TraceDirection::Note, ("open " + deviceName()).toUtf8());
+}
+
+void ControllerLink::openSerial()
+{
+    m_device = &m_port;
     m_port.setPortName(deviceForCommPort(m_commPort));
     if (!m_port.open(QIODevice::ReadWrite))
         throw LinkError(m_port.errorString().toStdString());
@@ -120,35 +167,102 @@ void ControllerLink::Open()
     m_port.setStopBits(m_settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     askForLowLatency(m_port);
-    m_failed = false;
-    trace(TraceDirection::Note, ("open " + m_port.portName()).toUtf8());
 }
 
-bool ControllerLink::IsOpen() const { return m_port.isOpen(); }
+void ControllerLink::failNetwork(const QString &why)
+{
+    trace(TraceDirection::Note, why.toUtf8());
+    m_socket.abort();
+    m_comPort.reset();
+    throw LinkError(why.toStdString());
+}
+
+// Resolving the name, connecting and the RFC 2217 negotiation share one
+// time-out, so an address that leads nowhere costs at most kConnectTimeout.
+void ControllerLink::openNetwork()
+{
+    m_device = &m_socket;
+    m_socket.abort(); // what is left of an earlier connection
+    QElapsedTimer clock;
+    clock.start();
+    const milliseconds limit = scaled(kConnectTimeout);
+    auto remaining = [&] { return std::max(milliseconds(0), limit - milliseconds(clock.elapsed())); };
+    trace(TraceDirection::Note, ("connecting to " + describe(*m_network)).toUtf8());
+    m_socket.connectToHost(m_network->host, m_network->port);
+    QMetaObject::Connection connected = connect(&m_socket, &QAbstractSocket::connected, this, &ControllerLink::arrived);
+    const bool up = waitUntil(remaining(), [this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    disconnect(connected);
+    if (ui::seam().ending()) { // the program is ending: no message, the line stays closed
+        m_socket.abort();
+        return;
+    }
+    if (!up)
+        failNetwork(m_failed ? m_socket.errorString() : QStringLiteral("no connection within the time-out"));
+    // Each command leaves at once, not held back to gather more.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (!m_network->rfc2217)
+        return;
+    m_comPort.emplace(m_settings);
+    sendRaw(telnet::ComPortClient::opening());
+    const bool ready = waitUntil(remaining(), [this] {
+        return m_comPort->state() != telnet::ComPortClient::State::Negotiating;
+    });
+    if (ui::seam().ending()) {
+        m_socket.abort();
+        m_comPort.reset();
+        return;
+    }
+    if (m_comPort->state() == telnet::ComPortClient::State::Refused)
+        failNetwork(QString::fromLatin1(m_comPort->refusal()));
+    if (!ready)
+        failNetwork(m_failed ? m_socket.errorString()
+                             : QStringLiteral("the device server did not answer the RFC 2217 negotiation"));
+}
+
+bool ControllerLink::IsOpen() const { return m_device->isOpen(); }
 
 void ControllerLink::Close()
 {
-    if (!m_port.isOpen())
+    if (!IsOpen())
         return;
-    m_port.flush();
-    m_port.close();
+    m_closing = true;
+    if (m_device == &m_socket) {
+        // Every write was handed to the network at once ("BY" included), so
+        // nothing is left behind when the connection ends here.
+        m_socket.disconnectFromHost();
+        m_socket.close();
+    } else {
+        m_port.flush();
+        m_port.close();
+    }
+    m_closing = false;
+    m_comPort.reset();
     m_pending.clear();
     trace(TraceDirection::Note, "close");
 }
 
 void ControllerLink::requireOpen() const
 {
-    if (!m_port.isOpen() || m_failed)
-        throw LinkError("the port is not open");
+    if (!IsOpen() || m_failed)
+        throw LinkError("the line is not open");
+}
+
+void ControllerLink::sendRaw(const QByteArray &wire)
+{
+    if (m_device->write(wire) != wire.size())
+        throw LinkError(m_device->errorString().toStdString());
+    // Hands the bytes to the device (or the network) without waiting for them to leave.
+    if (m_device == &m_socket)
+        m_socket.flush();
+    else
+        m_port.flush();
 }
 
 void ControllerLink::write(const QByteArray &bytes)
 {
     requireOpen();
     trace(TraceDirection::Out, bytes);
-    if (m_port.write(bytes) != bytes.size())
-        throw LinkError(m_port.errorString().toStdString());
-    m_port.flush(); // hands the bytes to the device without waiting for them to leave
+    sendRaw(m_comPort ? m_comPort->send(bytes) : bytes);
     requireOpen();
 }
 
@@ -158,11 +272,46 @@ void ControllerLink::SendCommand(const QString &command) { write(command.toLatin
 
 void ControllerLink::drainPort()
 {
-    const QByteArray arrived = m_port.readAll();
+    QByteArray arrived = m_device->readAll();
+    if (arrived.isEmpty())
+        return;
+    if (m_comPort) {
+        telnet::ComPortClient::Received received = m_comPort->receive(arrived);
+        if (!received.reply.isEmpty() && m_device->isOpen())
+            m_device->write(received.reply); // answers to the device server's own questions
+        arrived = received.data;
+    }
     if (!arrived.isEmpty()) {
         trace(TraceDirection::In, arrived);
         m_pending += arrived;
     }
+}
+
+bool ControllerLink::waitUntil(milliseconds timeout, const std::function<bool()> &done)
+{
+    if (done())
+        return true;
+    if (ui::seam().ending())
+        return false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &ControllerLink::arrived, &loop, [&] {
+        drainPort();
+        if (done())
+            loop.quit();
+    });
+    connect(this, &ControllerLink::lineFailed, &loop, &QEventLoop::quit);
+    connect(this, &ControllerLink::waitInterrupted, &loop, &QEventLoop::quit);
+    connect(&ui::seam(), &ui::Seam::programEnding, &loop, &QEventLoop::quit);
+    const ui::WaitScope waiting;
+    const InputBlocker blocker(m_interrupter);
+    timer.start(timeout);
+    loop.exec();
+    if (!timer.isActive() && !done())
+        trace(TraceDirection::Timeout, {});
+    return done();
 }
 
 QString ControllerLink::ReadReply(int count, milliseconds timeout,
@@ -170,32 +319,9 @@ QString ControllerLink::ReadReply(int count, milliseconds timeout,
 {
     requireOpen();
     drainPort();
-    auto complete = [&] {
+    waitUntil(scaled(timeout), [&] {
         return m_pending.size() >= count || (finishedEarly && finishedEarly(m_pending));
-    };
-    if (!complete() && !ui::seam().ending()) {
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(&m_port, &QSerialPort::readyRead, &loop, [&] {
-            drainPort();
-            if (complete())
-                loop.quit();
-        });
-        connect(&m_port, &QSerialPort::errorOccurred, &loop, [&](QSerialPort::SerialPortError error) {
-            if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
-                loop.quit();
-        });
-        connect(this, &ControllerLink::waitInterrupted, &loop, &QEventLoop::quit);
-        connect(&ui::seam(), &ui::Seam::programEnding, &loop, &QEventLoop::quit);
-        const ui::WaitScope waiting;
-        const InputBlocker blocker(m_interrupter);
-        timer.start(scaled(timeout));
-        loop.exec();
-        if (!timer.isActive() && m_pending.size() < count)
-            trace(TraceDirection::Timeout, {});
-    }
+    });
     requireOpen();
     const QByteArray reply = m_pending.left(count);
     m_pending.remove(0, reply.size());

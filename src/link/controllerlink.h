@@ -1,18 +1,25 @@
 #pragma once
-// The one serial port to the controller (or the modem in front of it) and the
-// operations every exchange is built from. All calls run on the user-interface
+// The one line to the controller (or the modem in front of it) and the
+// operations every exchange is built from. The line is a serial port, or a
+// TCP connection to a serial device server (raw, or RFC 2217 with the far
+// end's port set to the line settings); nothing above this class knows which. All calls run on the user-interface
 // thread. Waits are event-driven: while ReadReply waits the windows keep
 // painting but take no input, except the one widget allowed to interrupt (the
 // connection screen's Abort during dialing). Every failure of the port itself
-// (cannot open, a read or write fails, the device vanishes) throws LinkError.
+// (cannot open, a read or write fails, the device vanishes, the connection
+// drops) throws LinkError.
+#include "link/networkaddress.h"
 #include "link/portnaming.h"
+#include "link/rfc2217.h"
 #include "link/timeouts.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <QTcpSocket>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace comm {
@@ -28,7 +35,10 @@ public:
     explicit ControllerLink(QObject *parent = nullptr);
     ~ControllerLink() override;
 
+    // The comm port, until SetNetwork names a device server instead.
     void SetPort(qint16 commPort);
+    // Where Open connects; none: the comm port. Another address closes an open line.
+    void SetNetwork(const std::optional<NetworkAddress> &address);
     void SetLineSettings(const QString &settings); // throws on text it cannot read
     void SetPortOption(int option);
     void Open();
@@ -50,23 +60,39 @@ public:
     // Ends the current wait at once with what has arrived.
     void interruptWait();
 
-    QString deviceName() const { return m_port.portName(); }
+    // The device, or "host:port" on the network.
+    QString deviceName() const;
+    bool onNetwork() const { return m_network.has_value(); }
 
 Q_SIGNALS:
     void waitInterrupted();
+    void lineFailed();
+    void arrived(); // the line has bytes to take in, or the connection came up
 
 private:
+    void openSerial();
+    void openNetwork();
+    void failNetwork(const QString &why);
+    // Waits, taking in what arrives, until `done`, a failure of the line, an
+    // interruption or the program's end; returns whether `done` was reached.
+    bool waitUntil(milliseconds timeout, const std::function<bool()> &done);
     void requireOpen() const;
     void write(const QByteArray &bytes);
+    void sendRaw(const QByteArray &wire);
     void drainPort();
 
     QSerialPort m_port;
+    QTcpSocket m_socket;
+    QIODevice *m_device = &m_port;
+    std::optional<NetworkAddress> m_network;
+    std::optional<telnet::ComPortClient> m_comPort;
     QByteArray m_pending; // arrived, not yet returned by a read
     qint16 m_commPort = 0;
     LineSettings m_settings;
     int m_option = 0;
     QObject *m_interrupter = nullptr;
     bool m_failed = false;
+    bool m_closing = false;
 };
 
 } // namespace comm

@@ -2,6 +2,7 @@
 #include "app/sessionstate.h"
 #include "link/connection.h"
 #include "link/exchange.h"
+#include "link/networkstore.h"
 #include "ui/dialogkeys.h"
 #include "ui/fieldrulebinder.h"
 #include "ui/messages.h"
@@ -27,8 +28,10 @@ frmConnect::frmConnect(QWidget *parent) : app::Screen(app::ScreenId::Connect, pa
     ui::bindFieldRule(ui->txtNumber,
                       ui::FieldRule::onlyKeys(ui::kDigits + QStringLiteral("-,"),
                                               QStringLiteral("Dialing number entries must be 0 - 9, - or ,")));
+    ui::bindFieldRule(ui->txtNetworkPort, ui::FieldRule::onlyKeys(ui::kDigits, kPortKeys));
     connect(ui->optDirect, &QRadioButton::clicked, this, &frmConnect::optDirect_Click);
     connect(ui->optModem, &QRadioButton::clicked, this, &frmConnect::optModem_Click);
+    connect(ui->optNetwork, &QRadioButton::clicked, this, &frmConnect::optNetwork_Click);
     connect(ui->cmdConnect, &QPushButton::clicked, this, &frmConnect::cmdConnect_Click);
     connect(ui->cmdAbort, &QPushButton::clicked, this, &frmConnect::cmdAbort_Click);
     connect(ui->cmdBack, &QPushButton::clicked, this, &frmConnect::cmdBack_Click);
@@ -43,9 +46,23 @@ frmConnect::~frmConnect() { delete ui; }
 void frmConnect::load()
 {
     ui->optDirect->setChecked(true);
-    ui->txtNumber->hide();
-    ui->lblNumber->hide();
+    showNumber(false);
+    showNetwork(false);
     ui->cmdAbort->setEnabled(false);
+}
+
+void frmConnect::showNumber(bool shown)
+{
+    ui->txtNumber->setVisible(shown);
+    ui->lblNumber->setVisible(shown);
+}
+
+void frmConnect::showNetwork(bool shown)
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->lblHost), static_cast<QWidget *>(ui->txtHost),
+                       static_cast<QWidget *>(ui->lblNetworkPort), static_cast<QWidget *>(ui->txtNetworkPort),
+                       static_cast<QWidget *>(ui->chkRfc2217)})
+        w->setVisible(shown);
 }
 
 ControllerLink *frmConnect::connectedLine()
@@ -84,19 +101,66 @@ void frmConnect::closeConnection()
 
 void frmConnect::optDirect_Click()
 {
-    ui->txtNumber->hide();
-    ui->lblNumber->hide();
+    showNumber(false);
+    showNetwork(false);
 }
 
 void frmConnect::optModem_Click()
 {
-    ui->txtNumber->show();
-    ui->lblNumber->show();
+    showNetwork(false);
+    showNumber(true);
     const QString phone = app::session().BuildingPhone;
     if (!phone.isEmpty())
         ui->txtNumber->setText(phone);
     else
         ui->txtNumber->setFocus();
+}
+
+// Only the database is read here: nothing goes on the network before Connect.
+void frmConnect::optNetwork_Click()
+{
+    showNumber(false);
+    showNetwork(true);
+    std::optional<NetworkAddress> remembered;
+    try {
+        if (const QString building = app::session().BuildingName; !building.isEmpty())
+            remembered = loadNetworkAddress(*db::Database::open(app::session().DatabasePath), building);
+    } catch (const db::DbError &) {
+        // Nothing remembered that can be read: the boxes stay as they are.
+    }
+    if (remembered) {
+        ui->txtHost->setText(remembered->host);
+        ui->txtNetworkPort->setText(QString::number(remembered->port));
+        ui->chkRfc2217->setChecked(remembered->rfc2217);
+    } else if (ui->txtHost->text().isEmpty()) {
+        ui->txtHost->setFocus();
+    }
+}
+
+std::optional<NetworkAddress> frmConnect::networkAddress()
+{
+    const QString host = ui->txtHost->text();
+    const QString port = ui->txtNetworkPort->text();
+    if (const std::optional<AddressProblem> problem = checkNetworkFields(host, port)) {
+        ui::notice(problem->message);
+        (problem->field == AddressProblem::Host ? ui->txtHost : ui->txtNetworkPort)->setFocus();
+        return std::nullopt;
+    }
+    return NetworkAddress{host.trimmed(), quint16(port.trimmed().toUInt()), ui->chkRfc2217->isChecked()};
+}
+
+// Kept for the building whether or not the controller answers, so a Retry or
+// the next visit finds the address as typed.
+void frmConnect::rememberAddress(const NetworkAddress &address)
+{
+    const QString building = app::session().BuildingName;
+    if (building.isEmpty())
+        return;
+    try {
+        saveNetworkAddress(*db::Database::open(app::session().DatabasePath), building, address);
+    } catch (const db::DbError &) {
+        // Not remembered this time; the connection does not depend on it.
+    }
 }
 
 void frmConnect::enableButtons(bool enabled)
@@ -116,16 +180,29 @@ void frmConnect::notFound()
 
 void frmConnect::cmdConnect_Click()
 {
+    std::optional<NetworkAddress> address;
+    if (ui->optNetwork->isChecked()) {
+        address = networkAddress();
+        if (!address)
+            return;
+        rememberAddress(*address);
+    }
     enableButtons(false);
     const std::optional<QString> dial =
         ui->optModem->isChecked() ? std::optional<QString>(ui->txtNumber->text()) : std::nullopt;
     try {
-        const ConnectOutcome outcome =
-            connectController(m_line, app::session().CommPort, dial, [this](bool dialing) {
+        ConnectOutcome outcome;
+        if (address) {
+            ui->lblStatus->setText(QStringLiteral("Connecting\u2026"));
+            outcome = connectController(m_line, *address);
+            ui->lblStatus->clear();
+        } else {
+            outcome = connectController(m_line, app::session().CommPort, dial, [this](bool dialing) {
                 ui->lblStatus->setText(dialing ? QStringLiteral("Dialing\u2026") : QString());
                 ui->cmdAbort->setEnabled(dialing);
                 m_line.allowDuringWait(dialing ? ui->cmdAbort : nullptr);
             });
+        }
         if (outcome == ConnectOutcome::Ending)
             return;
         if (outcome == ConnectOutcome::NotFound) {

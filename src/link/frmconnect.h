@@ -1,6 +1,7 @@
 #pragma once
-// The connection screen: opens the comm port, dials through the modem when
-// asked, checks that a controller answers "HI", and hands the connection to
+// The connection screen: opens the comm port (or connects to the building's
+// device server on the network), dials through the modem when asked, checks
+// that a controller answers "HI", and hands the connection to
 // the screen that asked for it. It owns the line: while connected it stays
 // loaded but hidden, every data screen reaches the line through it, and
 // unloading it releases the port.
@@ -36,6 +37,7 @@ public:
 public Q_SLOTS:
     void optDirect_Click();
     void optModem_Click();
+    void optNetwork_Click();
     void cmdConnect_Click();
     void cmdAbort_Click();
     void cmdBack_Click();
@@ -48,6 +50,11 @@ private:
     void notFound();
     void routeToCaller();
     void enableButtons(bool enabled);
+    void showNumber(bool shown);
+    void showNetwork(bool shown);
+    // The address in the boxes, or none after telling the user what is wrong.
+    std::optional<NetworkAddress> networkAddress();
+    void rememberAddress(const NetworkAddress &address);
 
     Ui::frmConnect *ui;
     ControllerLink m_line;

@@ -1,5 +1,6 @@
 #include "link/frmnotfound.h"
 #include "app/sessionstate.h"
+#include "link/frmconnect.h"
 #include "ui/dialogkeys.h"
 #include "ui/seam.h"
 #include "ui_frmNotFound.h"
@@ -23,7 +24,18 @@ frmNotFound::frmNotFound(QWidget *parent) : app::Screen(app::ScreenId::NotFound,
 
 frmNotFound::~frmNotFound() { delete ui; }
 
-void frmNotFound::load() { ui->lblCommPort->setText(QString::number(app::session().CommPort)); }
+// After a try on the network the dialog names the device server instead of the comm port.
+void frmNotFound::load()
+{
+    const ControllerLink *line = frmConnect::connectedLine();
+    if (line && line->onNetwork()) {
+        ui->lblNotFound->setText(QStringLiteral("Tarvix not found at"));
+        ui->lblCommPort->setText(line->deviceName());
+        return;
+    }
+    ui->lblNotFound->setText(QStringLiteral("Tarvix not found on Comm"));
+    ui->lblCommPort->setText(QString::number(app::session().CommPort));
+}
 
 void frmNotFound::cmdRetry_Click()
 {

@@ -11,6 +11,9 @@ inline constexpr milliseconds kDialTimeout{30000};      // "ATDT" until the mode
 inline constexpr milliseconds kFlushQuietTime{500};     // input flush: this long without a character
 inline constexpr milliseconds kHandshakeTimeout{1000};  // "HI"
 inline constexpr milliseconds kCommandTimeout{4000};    // every data command
+// A device server on the network: name resolved, connected and, with RFC 2217,
+// the far end's port set, all within this.
+inline constexpr milliseconds kConnectTimeout{10000};
 inline constexpr milliseconds kEndOfSessionDelay{250};  // "BY", then the port closes
 
 // Tests shorten every wait by this factor (production never changes it), so a

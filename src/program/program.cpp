@@ -1,6 +1,7 @@
 #include "program/program.h"
 #include "program/allscreens.h"
 #include "app/appfolder.h"
+#include "app/programicon.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
 #include "link/serialtrace.h"
@@ -25,6 +26,8 @@ int runProgram(QApplication &application)
 {
     QApplication::setApplicationName(QStringLiteral("Tarvix Remote Programmer"));
     QApplication::setOrganizationName(QStringLiteral("Tarvix"));
+    QApplication::setWindowIcon(app::programIcon());
+    QGuiApplication::setDesktopFileName(app::kDesktopId);
     // The registry ends the program when its last screen is unloaded.
     QApplication::setQuitOnLastWindowClosed(false);
 

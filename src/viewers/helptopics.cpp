@@ -22,13 +22,22 @@ QString helpFileName(const QString &screenName)
     return files.value(screenName);
 }
 
-QString helpFilePath(const QString &fileName)
+QString helpFilePath(const QString &fileName, const QString &executableFolder)
 {
-    const QString folder = QStringLiteral("help files");
-    const QString own = QDir(app::appFolder()).filePath(folder + QLatin1Char('/') + fileName);
+    const QString folder = QStringLiteral("help files/");
+    const QString own = QDir(app::appFolder()).filePath(folder + fileName);
     if (QFileInfo::exists(own))
         return own;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(folder + QLatin1Char('/') + fileName);
+    const QString beside = QDir(executableFolder).filePath(folder + fileName);
+    const QString installed = app::installedDataFolder(executableFolder);
+    if (QFileInfo::exists(beside) || installed.isEmpty())
+        return beside;
+    return installed + QStringLiteral("/help/") + fileName;
+}
+
+QString helpFilePath(const QString &fileName)
+{
+    return helpFilePath(fileName, QCoreApplication::applicationDirPath());
 }
 
 QByteArray viewerFileBytes(const QString &text)

@@ -10,8 +10,9 @@ namespace viewers {
 QString helpFileName(const QString &screenName);
 
 // Where a help file is read: the application folder's "help files", else the
-// copy installed beside the program.
+// copy beside the program, else an installed copy's shared "help" folder.
 QString helpFilePath(const QString &fileName);
+QString helpFilePath(const QString &fileName, const QString &executableFolder);
 
 // The text the viewer holds, written back with the line end every saved
 // report uses: CR LF after every line, the last one included.

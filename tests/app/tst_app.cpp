@@ -1,6 +1,8 @@
 // Start-up: the numeric readings, setup.txt and its repair, the application
 // folder, and the sign-on screen handing over to the building screen.
 #include "app/appfolder.h"
+#include "app/commandline.h"
+#include "app/programicon.h"
 #include "app/frmsignon.h"
 #include "app/numericreading.h"
 #include "app/setupfile.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cmath>
@@ -176,6 +179,54 @@ private Q_SLOTS:
         qunsetenv("TARVIX_APP_DIR");
         QVERIFY(QDir(fx.path("flag")).exists());
         QCOMPARE(app::versionText(2, 0, 2), QStringLiteral("Version 2.0.2"));
+
+        // An installed copy's folder of executables is never its application
+        // folder, even where it is writable (as /usr/bin is for root).
+        QDir().mkpath(fx.path("usr/bin"));
+        QCOMPARE(app::installedDataFolder(fx.path("usr/bin")), QString());
+        QCOMPARE(app::chooseAppFolder({"tarvix"}, fx.path("usr/bin")), fx.path("usr/bin"));
+        QDir().mkpath(fx.path("usr/share/tarvix"));
+        QCOMPARE(app::installedDataFolder(fx.path("usr/bin")), fx.path("usr/share/tarvix"));
+        qputenv("XDG_DATA_HOME", fx.path("home data").toUtf8());
+        const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(perUser.startsWith(fx.path("home data/")));
+        QCOMPARE(app::chooseAppFolder({"tarvix"}, fx.path("usr/bin")), perUser);
+        QVERIFY(QDir(perUser).exists());
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void optionsAnsweredAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("request");
+        const int none = int(app::InfoRequest::None), help = int(app::InfoRequest::Help),
+                  version = int(app::InfoRequest::Version);
+        QTest::newRow("nothing") << QStringList{} << none;
+        QTest::newRow("other options") << QStringList{"--app-dir", "x", "-platform", "offscreen"} << none;
+        QTest::newRow("help") << QStringList{"--help"} << help;
+        QTest::newRow("short help after options") << QStringList{"--trace", "t.log", "-h"} << help;
+        QTest::newRow("version") << QStringList{"--version"} << version;
+        QTest::newRow("first one counts") << QStringList{"--version", "--help"} << version;
+        QTest::newRow("a folder named --help") << QStringList{"--app-dir", "--help"} << none;
+        QTest::newRow("after the options' end") << QStringList{"--", "--version"} << none;
+        QTest::newRow("no abbreviation") << QStringList{"--vers", "-help"} << none;
+    }
+    void optionsAnsweredAtOnce()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, request);
+        QCOMPARE(int(app::infoRequest(QStringList{"tarvix"} + args, {"--app-dir", "--trace"})), request);
+    }
+
+    void windowsShowTheProgramsIcon()
+    {
+        const QIcon icon = app::programIcon();
+        const QList<QSize> sizes = icon.availableSizes();
+        for (int size : {16, 32, 48, 256}) {
+            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+            QCOMPARE(icon.pixmap(size).size(), QSize(size, size));
+        }
+        QVERIFY(!icon.pixmap(48).toImage().isNull());
     }
 
     void firstStartMakesEverythingAndShowsTheBuildingScreen()

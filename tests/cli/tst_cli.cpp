@@ -5,11 +5,14 @@
 #include "db/buildingtables.h"
 #include "reports/report.h"
 #include "sim/simulator.h"
+#include "sim/tcpfront.h"
 #include "support/appfixture.h"
 
 #include <QEventLoop>
 #include <QFile>
+#include <QDir>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -79,15 +82,19 @@ class CliTest : public QObject {
 private:
     std::unique_ptr<AppFixture> fx;
     std::unique_ptr<sim::Simulator> simulator;
+    std::unique_ptr<sim::TcpFront> front;
 
     // Runs the tool and waits for it on this thread's event loop, which also
     // serves the simulator; a guard ends a run that hangs.
-    Run cli(const QStringList &args)
+    Run cli(const QStringList &args) { return runCli(QStringList{"--app-dir", fx->folder()} + args); }
+
+    Run runCli(const QStringList &args, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         db::Database::closeAll(); // this process must not hold a stale view of the file
         QProcess process;
         process.setProgram(QStringLiteral(CLI_PATH));
-        process.setArguments(QStringList{"--app-dir", fx->folder()} + args);
+        process.setArguments(args);
+        process.setProcessEnvironment(environment);
         QEventLoop loop;
         connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
@@ -136,6 +143,7 @@ private Q_SLOTS:
     void cleanup()
     {
         fx.reset();
+        front.reset();
         simulator.reset();
         qunsetenv("TARVIX_COMM1");
         qunsetenv("TARVIX_COMM5");
@@ -161,6 +169,22 @@ private Q_SLOTS:
         QTest::newRow("not a database") << QStringList{"--db", "setup.txt", "buildings"} << 3 << "No Data Base Available";
         QTest::newRow("no controller on the port") << QStringList{"--port", "9", "read", "codes", "Oak"} << 4
                                                    << "The Tarvix is not responding";
+        QTest::newRow("network without a port") << QStringList{"read", "codes", "Oak", "--network", "ds1"} << 2
+                                                << "--network takes HOST:PORT";
+        QTest::newRow("network and modem") << QStringList{"read", "codes", "Oak", "--network", "ds1:23", "--modem", "5"}
+                                           << 2 << "--network does not go with --modem";
+        QTest::newRow("RFC 2217 without network") << QStringList{"read", "codes", "Oak", "--rfc2217"} << 2
+                                                  << "--rfc2217 goes with --network";
+        QTest::newRow("network with show") << QStringList{"show", "codes", "Oak", "--network", "ds1:23"} << 2
+                                           << "--network does not go with show";
+        QTest::newRow("host that does not resolve")
+            << QStringList{"read", "codes", "Oak", "--network", "tarvix-test.invalid:4001"} << 4
+            << "The Tarvix is not responding";
+        QTcpServer closed; // a port nobody listens on any more
+        closed.listen(QHostAddress::LocalHost);
+        QTest::newRow("connection refused")
+            << QStringList{"write", "codes", "Oak", "--network", "127.0.0.1:" + QString::number(closed.serverPort())}
+            << 4 << "The Tarvix is not responding";
     }
     void exitStatuses()
     {
@@ -178,20 +202,57 @@ private Q_SLOTS:
         QCOMPARE(run.status, status);
     }
 
+    // A folder named by --app-dir or TARVIX_APP_DIR with no setup.txt and no
+    // database: the first command sets it up as the program's first start does.
+    void firstUseSetsUpTheFolderAsTheProgramDoes()
+    {
+        const QList<QStringList> programsMain = tableRows(fx->path("TarvixRemote.mdb"), "Main");
+        QVERIFY(!programsMain.isEmpty());
+        for (const bool byEnvironment : {false, true}) {
+            const QString folder = fx->path(byEnvironment ? "by environment" : "by option");
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            if (byEnvironment)
+                environment.insert("TARVIX_APP_DIR", folder);
+            const Run run = runCli(byEnvironment ? QStringList{"buildings"} : QStringList{"--app-dir", folder, "buildings"},
+                                   environment);
+            QCOMPARE(run.err, QString());
+            QCOMPARE(run.status, 0);
+            QCOMPARE(run.out, QStringLiteral("ID,Name,Address,Phone,Units\r\n"));
+            QCOMPARE(readFile(folder + "/setup.txt"), "CommPort=1\r\n" + folder.toUtf8() + "/default.txt\r\n");
+            QVERIFY(QDir(folder + "/Saved").exists());
+            QCOMPARE(tableRows(folder + "/TarvixRemote.mdb", "Main"), programsMain);
+        }
+
+        // A database named on the command line is never made, first start or not.
+        const QString third = fx->path("third");
+        Run run = runCli({"--app-dir", third, "--db", third + "/other.mdb", "buildings"});
+        QCOMPARE(run.status, 3);
+        QCOMPARE(run.err, QStringLiteral("No Data Base Available\n"));
+        QVERIFY(!QFile::exists(third + "/other.mdb"));
+
+        // Once set up, a folder whose database has gone is no first start.
+        QVERIFY(QFile::remove(fx->path("by option/TarvixRemote.mdb")));
+        run = runCli({"--app-dir", fx->path("by option"), "buildings"});
+        QCOMPARE(run.status, 3);
+        QVERIFY(!QFile::exists(fx->path("by option/TarvixRemote.mdb")));
+    }
+
     // Usage and each command's help come from the commands' own declarations.
     void helpListsEveryCommandAndEachCommandsOptions()
     {
         const Run all = cli({"--help"});
         QCOMPARE(all.status, 0);
         for (const char *line : {"  buildings\n", "  import settings|codes|tenants BUILDING FILE\n",
-                                 "  report settings|codes|tenants BUILDING [--from database|controller] [--modem NUMBER] -o FILE\n",
+                                 "  report settings|codes|tenants BUILDING [--from database|controller] [--modem NUMBER | --network "
+                                 "HOST:PORT [--rfc2217]] -o FILE\n",
                                  "  compare settings|codes|tenants BUILDING [--modem NUMBER]\n",
                                  "5 the controller differs from the database (compare)\n"})
             QVERIFY2(all.out.contains(QLatin1String(line)), line);
         const Run one = cli({"report", "--help"});
         QCOMPARE(one.status, 0);
         QVERIFY(one.out.startsWith("usage: tarvix-cli [--app-dir DIR] [--db FILE] [--port N] [--trace FILE] report "));
-        for (const char *option : {"--from database|controller", "-o FILE", "--modem NUMBER", "--db FILE"})
+        for (const char *option : {"--from database|controller", "-o FILE", "--modem NUMBER", "--network HOST:PORT",
+                                   "--rfc2217", "--db FILE"})
             QVERIFY2(one.out.contains(QLatin1String(option)), option);
         QVERIFY(!cli({"show", "--help"}).out.contains("--modem"));
     }
@@ -429,6 +490,48 @@ private Q_SLOTS:
         QCOMPARE(cli({"history", "Elm"}).status, 1);
     }
 
+    // The same writes and reads through a device server, raw and RFC 2217.
+    void dataSetsTravelOverTheNetwork_data()
+    {
+        QTest::addColumn<bool>("rfc2217");
+        QTest::newRow("raw TCP") << false;
+        QTest::newRow("RFC 2217") << true;
+    }
+    void dataSetsTravelOverTheNetwork()
+    {
+        QFETCH(bool, rfc2217);
+        startSimulator();
+        front = std::make_unique<sim::TcpFront>(simulator->devicePath(), rfc2217);
+        QVERIFY(front->listen(0));
+        qputenv("TARVIX_COMM1", "/nonexistent/tty"); // only the network reaches the controller
+        fx->addBuilding("Oak Court", "3");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
+        QCOMPARE(cli({"import", "codes", "Oak Court", file("c.csv", kOakCodes)}).status, 0);
+        QCOMPARE(cli({"import", "settings", "Oak Court", file("s.csv", settingsCsv(true))}).status, 0);
+        QStringList network{"--network", front->address()};
+        if (rfc2217)
+            network << "--rfc2217";
+
+        for (const QString set : {"settings", "codes", "tenants"}) {
+            const Run run = cli(QStringList{"write", set, "Oak Court"} + network);
+            QCOMPARE(run.err, QStringLiteral("Your data was transferred successfully\n"));
+            QCOMPARE(run.status, 0);
+            QVERIFY(simulator->commands().endsWith("BY"));
+        }
+        QCOMPARE(simulator->memory().specialCodes[0], QByteArray("123456"));
+        QCOMPARE(simulator->memory().tenants[2].code, QByteArray("123456"));
+        QCOMPARE(front->portSettings(), (rfc2217 ? sim::PortSettings{9600, 8, 1, 1, 1} : sim::PortSettings{}));
+
+        for (const QString set : {"settings", "codes"}) {
+            const Run read = cli(QStringList{"read", set, "Oak Court"} + network);
+            QCOMPARE(read.status, 0);
+            QCOMPARE(read.out, cli({"show", set, "Oak Court"}).out);
+        }
+        const Run tenants = cli(QStringList{"read", "tenants", "Oak Court"} + network);
+        QCOMPARE(tenants.status, 0);
+        QCOMPARE(tenants.out.count('\n'), cli({"show", "tenants", "Oak Court"}).out.count('\n'));
+    }
+
     void controllerRefusalsAndSilence()
     {
         fx->addBuilding("Oak");
@@ -452,6 +555,11 @@ private Q_SLOTS:
         startSimulator({.silent = true});
         run = cli({"read", "codes", "Oak"});
         QCOMPARE(run.err, QStringLiteral("Tarvix not found on Comm 1\n"));
+        QCOMPARE(run.status, 4);
+        front = std::make_unique<sim::TcpFront>(simulator->devicePath(), false);
+        QVERIFY(front->listen(0));
+        run = cli({"read", "codes", "Oak", "--network", front->address()});
+        QCOMPARE(run.err, "Tarvix not found at " + front->address() + "\n");
         QCOMPARE(run.status, 4);
 
         // A rule refuses before the line is touched.

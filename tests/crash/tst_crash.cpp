@@ -1,6 +1,6 @@
 // The process killed (SIGKILL) in the middle of each write that keeps data:
-// adding a building, storing settings, storing special codes, rewriting
-// setup.txt and saving a report. A child copy of this program repeats one
+// adding a building, storing settings, storing special codes, upgrading a
+// file of the earlier layout, rewriting setup.txt and saving a report. A child copy of this program repeats one
 // write in a loop on a real folder; the test kills it at a spread of moments
 // and then opens the folder as the next start would: every time it must find
 // the old or the new state whole, never a half, and never no setup.txt.
@@ -23,11 +23,13 @@
 #include <QThread>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
 const QString kBuilding = QStringLiteral("Oak Court");
 const QString kReportName = QStringLiteral("report.txt");
+const QString kEarlierLayout = QStringLiteral(TARVIX_DB_FIXTURES "/old-layout.mdb");
 
 settings::SettingsValues loadedSettings(const QString &file)
 {
@@ -80,6 +82,37 @@ reports::Report report(int which)
 
 QString databaseIn(const QString &folder) { return app::defaultDatabasePath(folder); }
 
+// The file of the earlier layout put in place of `file` in one rename.
+void placeEarlierLayout(const QString &file)
+{
+    const QString copy = file + QStringLiteral(".copy");
+    QFile::remove(copy);
+    QFile::copy(kEarlierLayout, copy);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    std::filesystem::rename(QFile::encodeName(copy).toStdString(), QFile::encodeName(file).toStdString());
+}
+
+// Every logical table of the file, its name and then its rows, in order.
+QList<QStringList> everything(const QString &file)
+{
+    auto database = db::Database::open(file);
+    QList<QStringList> all;
+    for (int position = 0; position < database->tableCount(); ++position) {
+        const db::TableInfo table = database->tableAt(position);
+        if (table.system)
+            continue;
+        all << QStringList{table.name};
+        auto rows = database->openRecordset(table.name);
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
+            QStringList row;
+            for (int column = 0; column < rows->columnCount(); ++column)
+                row << (rows->value(column).isNull() ? QStringLiteral("<null>") : rows->text(column));
+            all << row;
+        }
+    }
+    return all;
+}
+
 // The child: repeats one write for ever, saying "ready" after the first.
 int runChild(const QString &operation, const QString &folder)
 {
@@ -96,7 +129,11 @@ int runChild(const QString &operation, const QString &folder)
             storeSettings(file, even ? otherSettings(settingsA) : settingsA);
         else if (operation == "codes")
             storeCodes(file, even ? otherCodes() : codesA);
-        else if (operation == "setup")
+        else if (operation == "upgrade") {
+            db::Database::closeAll();
+            placeEarlierLayout(file);
+            db::Database::open(file);
+        } else if (operation == "setup")
             app::rewriteCommPort(folder, even ? 2 : 1);
         else if (operation == "report") {
             seam.answers.clear();
@@ -129,7 +166,7 @@ private Q_SLOTS:
     void killMidWrite_data()
     {
         QTest::addColumn<QString>("operation");
-        for (const char *operation : {"building", "settings", "codes", "setup", "report"})
+        for (const char *operation : {"building", "settings", "codes", "upgrade", "setup", "report"})
             QTest::newRow(operation) << QString::fromLatin1(operation);
     }
     void killMidWrite()
@@ -162,6 +199,10 @@ private Q_SLOTS:
             QFile::remove(dir.filePath(kReportName));
             QFile(dir.filePath(kReportName)).open(QIODevice::WriteOnly); // so Save finds a file to overwrite
             const int tablesBefore = db::Database::open(file)->tableCount();
+            db::Database::closeAll();
+            const QString reference = dir.filePath(QStringLiteral("reference.mdb"));
+            placeEarlierLayout(reference);
+            const QList<QStringList> upgraded = everything(reference);
             db::Database::closeAll();
 
             QProcess child;
@@ -208,6 +249,9 @@ private Q_SLOTS:
             } else if (operation == "codes") {
                 const specialcodes::Codes found = loadedCodes(file);
                 QVERIFY(found == codesA || found == codesB);
+            } else if (operation == "upgrade") {
+                // The old file, upgraded on this open, or the new one: everything is in it either way.
+                QCOMPARE(everything(file), upgraded);
             } else if (operation == "report") {
                 const QByteArray saved = readAll(dir.filePath(kReportName));
                 QVERIFY2(saved.isEmpty() || saved == reportA || saved == reportB,

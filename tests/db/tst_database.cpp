@@ -1,6 +1,7 @@
-// The building database on a real SQLite file: identifiers made from user
-// text, all-or-nothing building creation, order of addition, and files that
-// are not usable building databases.
+// The building database on a real SQLite file: names made from user text,
+// all-or-nothing building creation, one case-blind namespace of names, order
+// of addition, the fixed schema, and files that are not usable building
+// databases.
 #include "db/buildingtables.h"
 #include "db/recordset.h"
 #include "db/tablewalk.h"
@@ -10,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <unistd.h>
 
 using testsupport::tableRows;
 
@@ -86,7 +89,7 @@ private Q_SLOTS:
     void refusedCreationLeavesNothingBehind()
     {
         createBuilding(QStringLiteral("Oak Court"));
-        // Table names are case-blind in the engine: the second building's tenant table is refused.
+        // Names are one case-blind namespace: the second building's tenant table is refused.
         auto database = db::Database::open(file);
         {
             db::Transaction transaction(*database);
@@ -141,28 +144,66 @@ private Q_SLOTS:
         QCOMPARE(opened.database.get(), database.get()); // one connection per file for the whole run
     }
 
+    // Names differing only in the case of A to Z name one table, in every
+    // kind of table: a person may look a building up by either spelling.
+    void namesDifferingOnlyInCaseAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("lower case") << "oak court" << true;
+        QTest::newRow("upper case") << "OAK COURT" << true;
+        QTest::newRow("another building's settings table") << "settings:oak court" << true;
+        QTest::newRow("another building's codes table") << "SpecialCodes:Oak Court" << true;
+        QTest::newRow("a trailing blank") << "Oak Court " << false;
+        QTest::newRow("letters beyond Z") << QStringLiteral("ÖAK COURT") << false;
+    }
+    void namesDifferingOnlyInCaseAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        createBuilding(QStringLiteral("Oak Court"));
+        createBuilding(QStringLiteral("öak court"));
+        const int before = tableNames().size();
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(db::DbError, createBuilding(name));
+            QCOMPARE(tableNames().size(), before);
+        } else {
+            createBuilding(name);
+            QCOMPARE(tableNames().size(), before + 3);
+            QCOMPARE(tableRows(file, db::settingsTableName(name)).size(), 11);
+        }
+    }
+
     // The lookup must give the walk's own answer, and must follow the file:
-    // a table another program adds is found, one rolled back is gone.
+    // a table another connection adds is found, one rolled back is gone.
     void locatingFollowsTheFileNotAKeptList()
     {
         createBuilding(QStringLiteral("Oak Court"));
         auto database = db::Database::open(file);
-        QCOMPARE(db::locateTable(*database, "Oak Court"), 1);
+        const int first = database->tableCount() - 4; // past the system tables, Main first
+        QVERIFY(first > 0);
+        for (int position = 0; position < first; ++position)
+            QVERIFY(database->tableAt(position).system);
+        QCOMPARE(db::locateTable(*database, "Main"), first);
+        QCOMPARE(db::locateTable(*database, "Oak Court"), first + 1);
+        QVERIFY_THROWS_EXCEPTION(db::DbError, database->tableAt(first + 4));
         const int before = database->tableCount();
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-            other.setDatabaseName(file);
-            QVERIFY(other.open());
-            QVERIFY(QSqlQuery(other).exec(QStringLiteral("CREATE TABLE \"Elm Row\" (ID TEXT)")));
-            other.close();
+            // A second link to the file is a second connection, as another program's would be.
+            const QString link = fx->path("link.mdb");
+            QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()) == 0);
+            auto other = db::Database::open(link);
+            QVERIFY(other.get() != database.get());
+            db::Transaction transaction(*other);
+            db::createBuildingTables(*other, QStringLiteral("Elm Row"));
+            transaction.commit();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("other"));
-        QCOMPARE(database->tableCount(), before + 1);
+        QCOMPARE(database->tableCount(), before + 3);
         QCOMPARE(db::locateTable(*database, "Elm Row"), before);
         {
             db::Transaction transaction(*database);
             db::createBuildingTables(*database, QStringLiteral("Pine"));
-            QCOMPARE(db::locateTable(*database, "SpecialCodes:Pine"), before + 3);
+            QCOMPARE(db::locateTable(*database, "SpecialCodes:Pine"), before + 5);
         }
         QVERIFY_THROWS_EXCEPTION(db::DbError, db::locateTable(*database, "Pine"));
         createBuilding(QStringLiteral("Pine"));
@@ -171,9 +212,10 @@ private Q_SLOTS:
             if (!table.system)
                 QCOMPARE(db::locateTable(*database, table.name), position);
         }
-        QSqlQuery pageSize = database->exec(QStringLiteral("PRAGMA page_size"));
-        QVERIFY(pageSize.next());
-        QCOMPARE(pageSize.value(0).toInt(), 1024);
+        // Buildings are rows: the file still holds the tables it was made with, and no more.
+        QSqlQuery tables = database->exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"));
+        QVERIFY(tables.next());
+        QCOMPARE(tables.value(0).toInt(), first);
     }
 
     void unusableFilesAreRefused_data()

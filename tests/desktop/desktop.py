@@ -20,8 +20,14 @@ import sys
 import tempfile
 import time
 
-PROGRAM_NAME = "Tarvix Remote Programmer"
-STEP_TIMEOUT = 10.0  # seconds a person would wait before calling it a hang
+# A sanitizer build runs several times slower: its journeys are given more time.
+PATIENCE = float(os.environ.get("TARVIX_DESKTOP_PATIENCE", "1"))
+STEP_TIMEOUT = 10.0 * PATIENCE  # seconds a person would wait before calling it a hang
+
+
+def seconds(n):
+    """n seconds of waiting, stretched for a slower build."""
+    return n * PATIENCE
 
 
 class JourneyFailed(AssertionError):
@@ -110,8 +116,7 @@ class Desktop:
         os.mkdir(runtime, 0o700)
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "DBUS_", "TARVIX_"))}
         self.env.update(HOME=self.folder, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
-                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
-                        LC_ALL="C.UTF-8")
+                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
 
         # Xvfb picks a free display itself and names it once it takes connections.
         read_end, write_end = os.pipe()
@@ -236,7 +241,7 @@ class Desktop:
 
     def start_program(self):
         self.program = self._spawn([self.tool("tarvix"), "--app-dir", self.app_dir], "tarvix.log")
-        return self.window("Building Selection", timeout=20)
+        return self.window("Building Selection", timeout=seconds(20))
 
     def program_exit(self, timeout=STEP_TIMEOUT):
         """The program's exit status once it has ended; a crash or a hang fails."""
@@ -303,7 +308,7 @@ class Desktop:
         """The message box on show: (title, text, box)."""
         def probe():
             for w in self._top_levels():
-                if w.getRole() in (self._atspi.ROLE_ALERT, self._atspi.ROLE_DIALOG):
+                if w.getRole() == self._atspi.ROLE_ALERT:
                     texts = [c.name for c, role in _walk(w, self._atspi) if role == "label" and c.name]
                     if texts and Control(self, w).find_all("push button"):
                         return w, texts

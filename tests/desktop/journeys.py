@@ -11,7 +11,7 @@ import signal
 import sys
 import time
 
-from desktop import Desktop, JourneyFailed, check, wait_until
+from desktop import Desktop, JourneyFailed, check, seconds, wait_until
 
 JOURNEYS = {}
 
@@ -23,7 +23,7 @@ def journey(function):
 
 def selected_building(screen):
     """The building the list shows selected and the Name box it fills."""
-    items = screen.find("list", "").list_items()
+    items = screen.find("list", "Buildings").list_items()
     chosen = [i.name for i in items if i.selected()]
     return chosen, screen.text_box("Name").text()
 
@@ -31,101 +31,6 @@ def selected_building(screen):
 def expect_selected(screen, building, after):
     wait_until(lambda: f'"{building}" selected {after} (list, Name box: {selected_building(screen)})',
                lambda: selected_building(screen) == ([building], building))
-
-
-@journey
-def newcomer(d):
-    """A first start: add a building and its tenants, connect to the
-    controller, write and read the tenant list, save it and read it back."""
-    d.start_sim()
-    screen = d.start_program()
-    screen.find("list item", "Add Location")
-    screen.button("Add Location").click()
-    for box, value in [("Name", "Elm Court"), ("Address", "12 Elm St"), ("Phone", "5557000"),
-                       ("Number of Tenants", "20"), ("Manager", "Dana Fox")]:
-        screen.text_box(box).fill(value)
-    screen.text_box("Phone", 1).fill("5557001")
-    screen.button("Apply").click()
-    expect_selected(screen, "Elm Court", "after Apply")
-    screen.button("Next").click()
-
-    tenants = d.window("Tenant List")
-    check(tenants.find("label", "Elm Court"), "the tenant list is not the new building's")
-    people = [("Ann Ames", "101", "5550101", "1234"), ("Bo Chen", "102", "5550102", "2345")]
-    for i, (name, unit, phone, code) in enumerate(people):
-        # A new building's list holds a hint: Clear starts the first tenant.
-        tenants.button("Clear" if i == 0 else "Add Tenant").click()
-        for box, value in [("Name", name), ("Unit", unit), ("Phone Number", phone), ("Entry Code", code)]:
-            tenants.text_box(box).fill(value)
-        tenants.button("Apply").click()
-        tenants.find("list item", f"{i + 1:<4}{name:<22}{unit:<11}{code:<6}{phone}")
-
-    transfer = connect_direct(d, tenants)
-    transfer.button("Write").click()
-    d.expect_message("Your data was transferred successfully", timeout=15)
-    stored = d.controller_memory()["tenants"]
-    check([(t["code"], t["phone"][:7]) for t in stored[:3]] == [("123400", "555:1:1"), ("234500", "555:1:2"),
-                                                               ("000000", "0000000")],
-          f"the controller holds {stored[:3]}")
-
-    transfer.radio("Tarvix memory").click()
-    d.gone("Reading", timeout=15)
-    lines = [item.name for item in transfer.find("list", "").list_items()]
-    check(len(lines) == 20, f"{len(lines)} records read for 20 tenants")
-    check(lines[0].split() == ["1", "1234", "5550101"] and lines[1].split() == ["2", "2345", "5550102"],
-          f"the controller's list reads {lines[:2]}")
-
-    transfer.menu("File", "Save As")
-    save = d.window("Save As")
-    check(save.text_box("File name:").text() == "Elm CourtTarvix", "Save As proposes another name")
-    save.button("Save").click()
-    d.expect_message("Your data has been saved")
-    check(os.path.isfile(os.path.join(d.app_dir, "Saved", "Elm CourtTarvix.txt")), "no report in Saved")
-
-    transfer.menu("File", "Open")
-    d.window("Open").find("table cell", "Elm CourtTarvix.txt").double_click()
-    viewer = d.window("Tarvix Remote Programmer")
-    report = viewer.find("text", "").text()
-    check("Elm Court Tenant List: Tarvix" in report and "1234  5550101" in report and "2345  5550102" in report,
-          f"the viewer shows {report!r}")
-    d.close_window("Tarvix Remote Programmer")
-    d.gone("Tarvix Remote Programmer")
-
-    transfer.button("Exit").click()
-    d.program_exit()
-    check(("IN", "BY") in d.wire(), "Exit did not end the controller's session")
-
-
-@journey
-def reselect(d):
-    """After Apply on a building that is not the first, and after Back from
-    its tenant list, that building is the one selected."""
-    d.new_folder(buildings=[("Alpha Court", 10, "5551000"), ("Birch Hall", 12, "5552000"),
-                            ("Cedar Rows", 8, "5553000")])
-    screen = d.start_program()
-    screen.find("list item", "Birch Hall").click()
-    expect_selected(screen, "Birch Hall", "after a click on it")
-    screen.button("Modify").click()
-    screen.text_box("Address").fill("2 Birch Lane")
-    screen.button("Apply").click()
-    # The screen reloads, and half a second later selects the building applied.
-    screen = d.window("Building Selection")
-    expect_selected(screen, "Birch Hall", "after Apply")
-    time.sleep(0.8)  # well past the reselect timer: nothing else takes over
-    expect_selected(screen, "Birch Hall", "a second after Apply")
-    check(screen.text_box("Address").text() == "2 Birch Lane", "the applied address is not shown")
-
-    screen.button("Next").click()
-    tenants = d.window("Tenant List")
-    check(tenants.find("label", "Birch Hall") is not None, "the tenant list is not Birch Hall's")
-    tenants.button("Back").click()
-    screen = d.window("Building Selection")
-    expect_selected(screen, "Birch Hall", "after Back from the tenant list")
-    time.sleep(0.8)
-    expect_selected(screen, "Birch Hall", "a second after Back")
-
-    screen.button("Exit").click()
-    d.program_exit()
 
 
 def open_tenant_list(d, building):
@@ -165,12 +70,12 @@ def start_writing(d, transfer, at_least):
     counted at least that many records."""
     transfer.button("Write").click()
     writing = d.window("Writing")
-    wait_until(lambda: f"record {at_least} in the Writing window ({writing_count(writing)})",
-               lambda: writing_count(writing)[0] >= at_least)
+    wait_until(lambda: f"record {at_least} in the Writing window ({progress_count(writing)})",
+               lambda: progress_count(writing)[0] >= at_least)
     return writing
 
 
-def writing_count(window):
+def progress_count(window):
     """The window's "Record N of M", as (N, M)."""
     for label in window.find_all("label"):
         words = (label.name or "").split()
@@ -182,7 +87,7 @@ def writing_count(window):
 def expect_cancelled(d, transfer, total):
     """The cancel message names the record the controller stopped after, no
     success follows, and the session stays up."""
-    title, text = d.expect_message("The transfer was cancelled after record ", timeout=15)
+    title, text = d.expect_message("The transfer was cancelled after record ", timeout=seconds(15))
     done = int(text.split("record ")[1].split(" of ")[0])
     check(text == f"The transfer was cancelled after record {done} of {total}.", f'the message says "{text}"')
     check(0 < done < total, f"cancelled after record {done} of {total}")
@@ -195,31 +100,73 @@ def expect_cancelled(d, transfer, total):
 
 
 @journey
-def cancel_write(d):
-    """Cancel on the Writing window, by its button and by Esc, stops the
-    write after the record in flight, says so and leaves the session up."""
-    d.new_folder(buildings=[("Big House", 250, "5551234")], tenants=many_tenants("Big House"))
-    d.start_sim("--latency", "25")
-    d.start_program()
-    transfer = connect_direct(d, open_tenant_list(d, "Big House"))
+def newcomer(d):
+    """A first start: add a building and its tenants, connect to the
+    controller, write and read the tenant list, save it and read it back."""
+    d.start_sim()
+    screen = d.start_program()
+    screen.find("list item", "Add Location")
+    screen.button("Add Location").click()
+    for box, value in [("Name", "Elm Court"), ("Address", "12 Elm St"), ("Phone", "5557000"),
+                       ("Number of Tenants", "20"), ("Manager", "Dana Fox")]:
+        screen.text_box(box).fill(value)
+    screen.text_box("Phone", 1).fill("5557001")
+    screen.button("Apply").click()
+    expect_selected(screen, "Elm Court", "after Apply")
+    screen.button("Next").click()
 
-    writing = start_writing(d, transfer, 10)
-    writing.button("Cancel").click()
-    first = expect_cancelled(d, transfer, 250)
+    tenants = d.window("Tenant List")
+    check(tenants.find("label", "Elm Court"), "the tenant list is not the new building's")
+    people = [("Ann Ames", "101", "5550101", "1234"), ("Bo Chen", "102", "5550102", "2345")]
+    for i, (name, unit, phone, code) in enumerate(people):
+        # A new building's list holds a hint: Clear starts the first tenant.
+        tenants.button("Clear" if i == 0 else "Add Tenant").click()
+        for box, value in [("Name", name), ("Unit", unit), ("Phone Number", phone), ("Entry Code", code)]:
+            tenants.text_box(box).fill(value)
+        tenants.button("Apply").click()
+        tenants.find("list item", f"{i + 1:<4}{name:<22}{unit:<11}{code:<6}{phone}")
 
-    writing = start_writing(d, transfer, first + 10)
-    d.key("Escape")
-    expect_cancelled(d, transfer, 250)
+    transfer = connect_direct(d, tenants)
+    transfer.button("Write").click()
+    d.expect_message("Your data was transferred successfully", timeout=seconds(15))
+    stored = d.controller_memory()["tenants"]
+    check([(t["code"], t["phone"][:7]) for t in stored[:3]] == [("123400", "555:1:1"), ("234500", "555:1:2"),
+                                                               ("000000", "0000000")],
+          f"the controller holds {stored[:3]}")
+
+    transfer.radio("Tarvix memory").click()
+    d.gone("Reading", timeout=seconds(15))
+    lines = [item.name for item in transfer.find("list", "Tenant list").list_items()]
+    check(len(lines) == 20, f"{len(lines)} records read for 20 tenants")
+    check(lines[0].split() == ["1", "1234", "5550101"] and lines[1].split() == ["2", "2345", "5550102"],
+          f"the controller's list reads {lines[:2]}")
+
+    transfer.menu("File", "Save As")
+    save = d.window("Save As")
+    check(save.text_box("File name:").text() == "Elm CourtTarvix", "Save As proposes another name")
+    save.button("Save").click()
+    d.expect_message("Your data has been saved")
+    check(os.path.isfile(os.path.join(d.app_dir, "Saved", "Elm CourtTarvix.txt")), "no report in Saved")
+
+    transfer.menu("File", "Open")
+    d.window("Open").find("table cell", "Elm CourtTarvix.txt").double_click()
+    viewer = d.window("Tarvix Remote Programmer")
+    report = viewer.find("text", "File contents").text()
+    check("Elm Court Tenant List: Tarvix" in report and "1234  5550101" in report and "2345  5550102" in report,
+          f"the viewer shows {report!r}")
+    d.close_window("Tarvix Remote Programmer")
+    d.gone("Tarvix Remote Programmer")
 
     transfer.button("Exit").click()
     d.program_exit()
+    check(("IN", "BY") in d.wire(), "Exit did not end the controller's session")
 
 
 @journey
 def close_during_wait(d):
-    """The window manager's close on Connect while it waits (the dial, the
-    handshake) and on the Writing window mid-transfer: the program lives on.
-    Connect's close is refused while the line is waited on; Writing's is its
+    """The window manager's close on Connect while the modem dials and on the
+    Writing and Reading windows mid-transfer: the program lives on. Connect's
+    close is refused while the line is waited on; a progress window's is its
     Cancel."""
     d.new_folder(buildings=[("Big House", 250, "5551234")], tenants=many_tenants("Big House"))
     d.start_sim("--modem", "--dial-delay", "3000", "--latency", "25")
@@ -237,14 +184,28 @@ def close_during_wait(d):
     time.sleep(0.3)
     d.alive()
     check("Connect" in d.window_titles(), "Connect went away while the modem dialed")
-    transfer = d.window("Tenant List Data Transfer", timeout=15)
+    transfer = d.window("Tenant List Data Transfer", timeout=seconds(15))
     transfer.find("label", "Status: Connected")
     d.gone("Connect")
 
     # The write: the close button of Writing cancels after the record in flight.
-    writing = start_writing(d, transfer, 10)
+    start_writing(d, transfer, 10)
     d.close_window("Writing")
     expect_cancelled(d, transfer, 250)
+
+    # The read: so does the close button of Reading, and the list holds what came.
+    transfer.radio("Tarvix memory").click()
+    reading = d.window("Reading")
+    wait_until(lambda: f"record 10 in the Reading window ({progress_count(reading)})",
+               lambda: progress_count(reading)[0] >= 10)
+    d.close_window("Reading")
+    title, text = d.expect_message("The transfer was cancelled after record ", timeout=seconds(15))
+    done = int(text.split("record ")[1].split(" of ")[0])
+    check(text == f"The transfer was cancelled after record {done} of 250.", f'the message says "{text}"')
+    d.gone("Reading")
+    lines = transfer.find("list", "Tenant list").list_items()
+    check(len(lines) == done, f"{len(lines)} lines listed after reading {done} records")
+    transfer.find("label", "Status: Connected")
 
     transfer.button("Exit").click()
     d.program_exit()
@@ -279,46 +240,100 @@ def close_during_handshake(d):
 
 
 @journey
-def not_responding(d):
-    """A controller that goes away: "The Tarvix is not responding", then the
-    transmission screen shows it is not connected and offers Connect, which
-    reaches the controller again."""
+def close_during_read(d):
+    """The window manager's close on the settings screen while a read waits
+    out its time-out: refused, and the program lives on to finish the read."""
     d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
-    d.start_sim()
+    # The handshake is answered, the first read is not (its 4 s run out), the rest are.
+    d.start_sim("--fail-after", "1", memory={"relayTimes": ["07", "07", "07", "07"]})
     d.start_program()
-    transfer = connect_direct(d, open_tenant_list(d, "Birch Hall"))
-    d.stop_sim()
-    transfer.button("Write").click()
-    d.expect_message("The Tarvix is not responding", timeout=15)
-    d.gone("Writing")
-    connect = transfer.button("Connect")
-    check(not transfer.find_all("label", "Status: Connected") or
-          not transfer.find_all("label", "Status: Connected")[0].showing(), "the screen still says it is connected")
-    check(not transfer.button("Write").enabled(), "Write is still offered with the port closed")
+    connect_direct(d, open_tenant_list(d, "Birch Hall")).button("Settings").click()
+    settings = d.window("Settings")
+    settings.radio("Tarvix Memory").click()
+    wait_until("the read to go out", lambda: ("IN", "SR1") in d.wire())
+    d.close_window("Settings")
+    d.key("alt+F4")
+    relay_time = settings.find("panel", "Relay Activation Times").text_box("Entry Point 1")
+    wait_until("the second read's values", lambda: relay_time.text() == "07", timeout=seconds(15))
+    d.alive()
+    check("Settings" in d.window_titles(), "the settings screen went away during the read")
+    d.no_message()
+    # Part of a reply is shown as it came: none at all leaves the facility codes empty.
+    check(settings.find("panel", "Facility Codes").text_box("Entry Point 1 Facility Code 1").text() == "",
+          "a facility code shows though the controller sent none")
+    settings.button("Exit").click()
+    d.program_exit()
+    check(("IN", "BY") in d.wire(), "Exit did not end the controller's session")
 
-    d.start_sim()
-    connect.click()
-    d.window("Connect").button("Connect").click()
+
+@journey
+def abort_dial(d):
+    """A real pointer click on Abort while the modem dials hangs up: "ATH0"
+    goes out and the call does not connect."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    # Long enough to click Abort in, well short of the program's own dial time-out.
+    d.start_sim("--modem", "--dial-delay", "8000")
+    d.start_program()
+    open_tenant_list(d, "Birch Hall").button("Connect").click()
+    connect = d.window("Connect")
+    connect.radio("Modem").click()
+    check(connect.text_box("Phone Number").text() == "5552000", "the building's phone is not offered to dial")
+    connect.button("Connect").click()
+    connect.find("label", "Dialing\u2026")
+    abort = connect.button("Abort")
+    wait_until("Abort to be enabled while dialing", abort.enabled)
+    clicked = time.monotonic()
+    abort.click()
+    not_found = d.window("Tarvix", timeout=seconds(5))
+    check(not_found.find("label", "Tarvix not found on Comm"), "the not-found window says something else")
+    check(time.monotonic() - clicked < seconds(5), "the dial ran to its end: Abort did nothing")
+    wire = d.wire()
+    events = [text for direction, text in wire if direction == "---"]
+    check("dial aborted by a key" in events, f"the modem's dial was not aborted: {events}")
+    dialed = next(i for i, (direction, text) in enumerate(wire) if text.startswith("dialing"))
+    sent = "".join(text for direction, text in wire[dialed:] if direction == "IN")
+    check(sent.startswith("ATH0\\r"), f'the first thing sent while dialing was "{sent}", not "ATH0"')
+    check(not any(text.startswith("command") for text in events), f"the controller was reached: {events}")
+    check("Tenant List Data Transfer" not in d.window_titles(), "the program went on as connected")
+
+    not_found.button("Cancel").click()
+    d.gone("Tarvix")
+    connect.button("Back").click()
     d.gone("Connect")
-    transfer.find("label", "Status: Connected")
-    transfer.button("Write").click()
-    d.expect_message("Your data was transferred successfully")
-    check(records_written(d) == 1, "the tenant did not reach the controller after connecting again")
-    transfer.button("Exit").click()
+    d.window("Tenant List").button("Exit").click()
     d.program_exit()
 
 
 @journey
-def close_connected(d):
-    """The title bar's close on a connected data screen is its Exit: the
-    controller's session ends and so does the program."""
-    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
-    d.start_sim()
-    d.start_program()
-    connect_direct(d, open_tenant_list(d, "Birch Hall"))
-    d.close_window("Tenant List Data Transfer")
+def reselect(d):
+    """After Apply on a building that is not the first, and after Back from
+    its tenant list, that building is the one selected."""
+    d.new_folder(buildings=[("Alpha Court", 10, "5551000"), ("Birch Hall", 12, "5552000"),
+                            ("Cedar Rows", 8, "5553000")])
+    screen = d.start_program()
+    screen.find("list item", "Birch Hall").click()
+    expect_selected(screen, "Birch Hall", "after a click on it")
+    screen.button("Modify").click()
+    screen.text_box("Address").fill("2 Birch Lane")
+    screen.button("Apply").click()
+    # The screen reloads, and half a second later selects the building applied.
+    screen = d.window("Building Selection")
+    expect_selected(screen, "Birch Hall", "after Apply")
+    time.sleep(0.8)  # well past the reselect timer: nothing else takes over
+    expect_selected(screen, "Birch Hall", "a second after Apply")
+    check(screen.text_box("Address").text() == "2 Birch Lane", "the applied address is not shown")
+
+    screen.button("Next").click()
+    tenants = d.window("Tenant List")
+    check(tenants.find("label", "Birch Hall") is not None, "the tenant list is not Birch Hall's")
+    tenants.button("Back").click()
+    screen = d.window("Building Selection")
+    expect_selected(screen, "Birch Hall", "after Back from the tenant list")
+    time.sleep(0.8)
+    expect_selected(screen, "Birch Hall", "a second after Back")
+
+    screen.button("Exit").click()
     d.program_exit()
-    check(("IN", "BY") in d.wire(), "the controller's session was not ended")
 
 
 @journey
@@ -363,41 +378,67 @@ def memory_options(d):
 
 
 @journey
-def abort_dial(d):
-    """A real pointer click on Abort while the modem dials hangs up: "ATH0"
-    goes out and the call does not connect."""
-    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
-    # Long enough to click Abort in, well short of the program's own dial time-out.
-    d.start_sim("--modem", "--dial-delay", "8000")
+def cancel_write(d):
+    """Cancel on the Writing window, by its button and by Esc, stops the
+    write after the record in flight, says so and leaves the session up."""
+    d.new_folder(buildings=[("Big House", 250, "5551234")], tenants=many_tenants("Big House"))
+    d.start_sim("--latency", "25")
     d.start_program()
-    open_tenant_list(d, "Birch Hall").button("Connect").click()
-    connect = d.window("Connect")
-    connect.radio("Modem").click()
-    check(connect.text_box("Phone Number").text() == "5552000", "the building's phone is not offered to dial")
-    connect.button("Connect").click()
-    connect.find("label", "Dialing\u2026")
-    abort = connect.button("Abort")
-    wait_until("Abort to be enabled while dialing", abort.enabled)
-    clicked = time.monotonic()
-    abort.click()
-    not_found = d.window("Tarvix", timeout=5)
-    check(not_found.find("label", "Tarvix not found on Comm"), "the not-found window says something else")
-    check(time.monotonic() - clicked < 5, "the dial ran to its end: Abort did nothing")
-    wire = d.wire()
-    events = [text for direction, text in wire if direction == "---"]
-    check("dial aborted by a key" in events, f"the modem's dial was not aborted: {events}")
-    dialed = next(i for i, (direction, text) in enumerate(wire) if text.startswith("dialing"))
-    sent = "".join(text for direction, text in wire[dialed:] if direction == "IN")
-    check(sent.startswith("ATH0\\r"), f'the first thing sent while dialing was "{sent}", not "ATH0"')
-    check(not any(text.startswith("command") for text in events), f"the controller was reached: {events}")
-    check("Tenant List Data Transfer" not in d.window_titles(), "the program went on as connected")
+    transfer = connect_direct(d, open_tenant_list(d, "Big House"))
 
-    not_found.button("Cancel").click()
-    d.gone("Tarvix")
-    connect.button("Back").click()
-    d.gone("Connect")
-    d.window("Tenant List").button("Exit").click()
+    writing = start_writing(d, transfer, 10)
+    writing.button("Cancel").click()
+    first = expect_cancelled(d, transfer, 250)
+
+    writing = start_writing(d, transfer, first + 10)
+    d.key("Escape")
+    expect_cancelled(d, transfer, 250)
+
+    transfer.button("Exit").click()
     d.program_exit()
+
+
+@journey
+def not_responding(d):
+    """A controller that goes away: "The Tarvix is not responding", then the
+    transmission screen shows it is not connected and offers Connect, which
+    reaches the controller again."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    d.start_sim()
+    d.start_program()
+    transfer = connect_direct(d, open_tenant_list(d, "Birch Hall"))
+    d.stop_sim()
+    transfer.button("Write").click()
+    d.expect_message("The Tarvix is not responding", timeout=seconds(15))
+    d.gone("Writing")
+    connect = transfer.button("Connect")
+    check(not transfer.find_all("label", "Status: Connected") or
+          not transfer.find_all("label", "Status: Connected")[0].showing(), "the screen still says it is connected")
+    check(not transfer.button("Write").enabled(), "Write is still offered with the port closed")
+
+    d.start_sim()
+    connect.click()
+    d.window("Connect").button("Connect").click()
+    d.gone("Connect")
+    transfer.find("label", "Status: Connected")
+    transfer.button("Write").click()
+    d.expect_message("Your data was transferred successfully")
+    check(records_written(d) == 1, "the tenant did not reach the controller after connecting again")
+    transfer.button("Exit").click()
+    d.program_exit()
+
+
+@journey
+def close_connected(d):
+    """The title bar's close on a connected data screen is its Exit: the
+    controller's session ends and so does the program."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    d.start_sim()
+    d.start_program()
+    connect_direct(d, open_tenant_list(d, "Birch Hall"))
+    d.close_window("Tenant List Data Transfer")
+    d.program_exit()
+    check(("IN", "BY") in d.wire(), "the controller's session was not ended")
 
 
 def main():

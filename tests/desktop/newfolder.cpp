@@ -1,13 +1,14 @@
-// Makes an application folder as the program's first start leaves it
+// Makes an application folder through the program's own first start
 // (setup.txt, the default database with Main, the Saved folder), so a journey
 // can fill it through tarvix-cli before the program is started on it.
 #include "app/appfolder.h"
+#include "app/firststart.h"
 #include "app/setupfile.h"
-#include "db/buildingtables.h"
 #include "db/database.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -20,15 +21,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString folder = args[1];
-    if (!QDir().mkpath(folder) || !app::repairSetupFile(folder))
+    if (!QDir().mkpath(folder))
         return 1;
-    int status = 0;
-    try {
-        db::createBuildingDatabase(app::defaultDatabasePath(folder));
-    } catch (const db::DbError &) {
-        status = 1;
-    }
+    app::startInAppFolder(folder);
+    const bool made = QFileInfo::exists(app::setupFilePath(folder)) &&
+                      QFileInfo::exists(app::defaultDatabasePath(folder));
     // Connections go before Qt's own statics do.
     db::Database::closeAll();
-    return status;
+    return made ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // Every write and read of the program against every fault the simulator can
-// put on a real pseudo-terminal, through the real screens offscreen: each cell
+// put on a real pseudo-terminal, through the real screens offscreen, on the
+// cable and again over the network (the simulator's loopback device server,
+// raw TCP and RFC 2217), with the network's own faults beside: each cell
 // checks the message the user gets, that the program neither hangs past its
 // time-outs nor crashes, and what the database holds afterwards. The whole
 // matrix is printed as a table at the end.
@@ -12,6 +14,7 @@
 #include "settings/frmsettings.h"
 #include "settings/settingsstore.h"
 #include "sim/simulator.h"
+#include "sim/tcpfront.h"
 #include "specialcodes/frmspecialcodes.h"
 #include "support/appfixture.h"
 #include "tenants/frmprogress.h"
@@ -23,6 +26,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCheckBox>
+#include <QTcpServer>
 #include <QTest>
 
 #include <map>
@@ -40,7 +45,11 @@ const QString kTransferError = QStringLiteral("There was an error in transferrin
 const QString kNotResponding = QStringLiteral("The Tarvix is not responding");
 
 enum class Op { SettingsWrite, SettingsRead, CodesWrite, CodesRead, TenantsWrite, TenantsRead, Handshake, ModemDial };
-enum class Fault { None, Silent, SlowWithin, PastTimeout, WrongReply, Noise, FailLast, HangupMidway, PortGone };
+// On the network, a hang-up is the connection dropping mid-transfer and a port
+// gone is the device server gone; the last three are the network's own.
+enum class Fault { None, Silent, SlowWithin, PastTimeout, WrongReply, Noise, FailLast, HangupMidway, PortGone,
+                   Unresolvable, Refused, NoNegotiation };
+enum class Transport { Serial, Tcp, Rfc2217 };
 
 const std::map<Op, QString> kOpNames{
     {Op::SettingsWrite, "settings write"}, {Op::SettingsRead, "settings read"}, {Op::CodesWrite, "codes write"},
@@ -49,7 +58,12 @@ const std::map<Op, QString> kOpNames{
 const std::map<Fault, QString> kFaultNames{
     {Fault::None, "none"},           {Fault::Silent, "silent"},           {Fault::SlowWithin, "slow"},
     {Fault::PastTimeout, "past"},    {Fault::WrongReply, "wrong"},        {Fault::Noise, "noise"},
-    {Fault::FailLast, "fail-after"}, {Fault::HangupMidway, "hang-up"},    {Fault::PortGone, "port gone"}};
+    {Fault::FailLast, "fail-after"}, {Fault::HangupMidway, "hang-up"},    {Fault::PortGone, "port gone"},
+    {Fault::Unresolvable, "no host"}, {Fault::Refused, "refused"},        {Fault::NoNegotiation, "no rfc2217"}};
+const std::map<Transport, QString> kTransportNames{
+    {Transport::Serial, QString()}, {Transport::Tcp, " tcp"}, {Transport::Rfc2217, " rfc2217"}};
+
+bool networkFault(Fault fault) { return fault >= Fault::Unresolvable; }
 
 // How many controller commands an operation sends; the fail-after and
 // hang-up faults strike its last one, so every operation meets them mid-way.
@@ -66,6 +80,18 @@ int commandsOf(Op op)
 
 bool isWrite(Op op) { return op == Op::SettingsWrite || op == Op::CodesWrite || op == Op::TenantsWrite; }
 bool connects(Op op) { return op == Op::Handshake || op == Op::ModemDial; }
+
+// The network's own faults strike while connecting; the modem is the cable's.
+bool applies(Op op, Transport transport, Fault fault)
+{
+    if (transport == Transport::Serial)
+        return !networkFault(fault);
+    if (op == Op::ModemDial)
+        return false;
+    if (networkFault(fault))
+        return op == Op::Handshake && (fault != Fault::NoNegotiation || transport == Transport::Rfc2217);
+    return true;
+}
 
 // The wait an operation's time-outs allow for one reply.
 comm::milliseconds replyTimeout(Op op)
@@ -88,7 +114,10 @@ Effect effectOf(Op op, Fault fault)
     case Fault::PastTimeout:
     case Fault::FailLast: return Effect::Unanswered;
     case Fault::HangupMidway:
-    case Fault::PortGone: return Effect::LineGone;
+    case Fault::PortGone:
+    case Fault::Unresolvable:
+    case Fault::Refused:
+    case Fault::NoNegotiation: return Effect::LineGone;
     }
     return Effect::Answered;
 }
@@ -145,6 +174,7 @@ sim::Memory controllerMemory()
 
 struct Cell {
     Op op;
+    Transport transport;
     Fault fault;
     bool passed = false;
     qint64 elapsedMs = 0;
@@ -154,12 +184,14 @@ struct Cell {
 
 Q_DECLARE_METATYPE(Op)
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Transport)
 
 class FaultMatrixTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<AppFixture> fx;
     std::unique_ptr<sim::Simulator> simulator;
+    std::unique_ptr<sim::TcpFront> front;
     QList<Cell> cells;
 
     sim::Options optionsFor(Op op, Fault fault)
@@ -169,7 +201,10 @@ private:
         const int last = commandsOf(op) - 1;
         switch (fault) {
         case Fault::None:
-        case Fault::PortGone: break;
+        case Fault::PortGone:
+        case Fault::Unresolvable:
+        case Fault::Refused:
+        case Fault::NoNegotiation: break;
         case Fault::Silent: options.silent = true; break;
         case Fault::SlowWithin: options.replyDelayMs = timeoutMs / 4; break;
         case Fault::PastTimeout: options.replyDelayMs = timeoutMs * 3 / 2; break;
@@ -184,7 +219,9 @@ private:
         return options;
     }
 
-    void startSimulator(const sim::Options &options)
+    // Over the network the simulator's device server stands in front of it;
+    // with no RFC 2217 answers when the program asks for them, it is a raw one.
+    void startSimulator(const sim::Options &options, Transport transport, Fault fault)
     {
         simulator = std::make_unique<sim::Simulator>(options);
         QString error;
@@ -192,20 +229,37 @@ private:
         QVERIFY2(!device.isEmpty(), qPrintable(error));
         qputenv("TARVIX_COMM1", device.toUtf8());
         app::session().CommPort = 1;
+        if (transport == Transport::Serial)
+            return;
+        front = std::make_unique<sim::TcpFront>(device, transport == Transport::Rfc2217 && fault != Fault::NoNegotiation);
+        QVERIFY2(front->listen(0, &error), qPrintable(error));
+        address = {QStringLiteral("127.0.0.1"), front->port(), transport == Transport::Rfc2217};
+        if (fault == Fault::Unresolvable)
+            address.host = QStringLiteral("tarvix-test.invalid");
+        if (fault == Fault::Refused) {
+            QTcpServer closed; // a port that surely was free a moment ago, and nobody listens on
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            address.port = closed.serverPort();
+        }
     }
+    comm::NetworkAddress address;
 
     // The data screens meet the fault in their own exchange, so their line is
     // opened without a handshake, as the connection screen leaves it.
-    void showConnected(app::ScreenId id)
+    void showConnected(app::ScreenId id, Transport transport)
     {
         app::Screen *data = app::screens().show(id);
         QVERIFY(data);
         auto *connection = static_cast<comm::frmConnect *>(app::screens().show(app::ScreenId::Connect));
         comm::ControllerLink &line = connection->line();
+        if (transport != Transport::Serial)
+            line.SetNetwork(address);
         line.SetPort(1);
         line.SetLineSettings(comm::kLineSettings);
         line.Open();
         QVERIFY(line.IsOpen());
+        if (transport != Transport::Serial)
+            QTRY_VERIFY(front->hasClient()); // the line is the connection, not the terminal
         connection->hide();
         app::session().Connected = true;
         data->showConnected();
@@ -238,10 +292,10 @@ private:
 
     // Sets the operation up, gives the fault its chance, and runs the operation
     // the way a user starts it. Returns what the user ends up looking at.
-    QString run(Op op, Fault fault)
+    QString run(Op op, Transport transport, Fault fault)
     {
         const sim::Options options = optionsFor(op, fault);
-        startSimulator(options);
+        startSimulator(options, transport, fault);
         app::ScreenId id = app::ScreenId::Connect;
         switch (op) {
         case Op::SettingsWrite:
@@ -259,14 +313,21 @@ private:
                 control<QRadioButton>(id, "optModem")->click();
                 typeInto(id, "txtNumber", "5550100");
             }
+            if (transport != Transport::Serial) {
+                control<QRadioButton>(id, "optNetwork")->click();
+                typeInto(id, "txtHost", address.host);
+                typeInto(id, "txtNetworkPort", QString::number(address.port));
+                control<QCheckBox>(id, "chkRfc2217")->setChecked(address.rfc2217);
+            }
         } else {
-            showConnected(id);
+            showConnected(id, transport);
             if (op == Op::SettingsWrite)
                 typeInto(id, "txtRelayTime1", "09");
             if (op == Op::CodesWrite)
                 typeInto(id, "txtMaster", "1234");
         }
         if (fault == Fault::PortGone) {
+            front.reset();
             simulator.reset();
             // Its terminal's number may already serve someone else: name a device that is surely gone.
             if (connects(op))
@@ -281,6 +342,11 @@ private:
         pressed->click();
         settle();
 
+        if (connects(op) && app::session().Connected) {
+            auto *connection = app::screens().find<comm::frmConnect>(app::ScreenId::Connect);
+            return connection && connection->line().onNetwork() == (transport != Transport::Serial)
+                       ? "connected" : "connected the wrong way";
+        }
         if (connects(op))
             return app::session().Connected ? "connected"
                    : app::screens().find(app::ScreenId::NotFound) ? "not found"
@@ -336,6 +402,7 @@ private Q_SLOTS:
     void cleanup()
     {
         fx.reset();
+        front.reset();
         simulator.reset();
         qunsetenv("TARVIX_COMM1");
     }
@@ -343,16 +410,20 @@ private Q_SLOTS:
     void matrix_data()
     {
         QTest::addColumn<Op>("op");
+        QTest::addColumn<Transport>("transport");
         QTest::addColumn<Fault>("fault");
-        for (const auto &[op, opName] : kOpNames)
-            for (const auto &[fault, faultName] : kFaultNames)
-                QTest::newRow(qPrintable(opName + " / " + faultName)) << op << fault;
+        for (const auto &[transport, transportName] : kTransportNames)
+            for (const auto &[op, opName] : kOpNames)
+                for (const auto &[fault, faultName] : kFaultNames)
+                    if (applies(op, transport, fault))
+                        QTest::newRow(qPrintable(opName + transportName + " / " + faultName)) << op << transport << fault;
     }
     void matrix()
     {
         QFETCH(Op, op);
+        QFETCH(Transport, transport);
         QFETCH(Fault, fault);
-        cells << Cell{op, fault};
+        cells << Cell{op, transport, fault};
         const Snapshot before = snapshot();
         const Effect effect = effectOf(op, fault);
         const Expected expected = expectedFor(op, effect);
@@ -360,7 +431,7 @@ private Q_SLOTS:
         const qsizetype historyBefore = historyEntries().size();
         QElapsedTimer clock;
         clock.start();
-        const QString shown = run(op, fault);
+        const QString shown = run(op, transport, fault);
         cells.last().elapsedMs = clock.elapsed();
 
         QCOMPARE(fx->seam.texts(), expected.messages);
@@ -369,7 +440,8 @@ private Q_SLOTS:
         // Loose on purpose: a wait the time-outs do not allow (an unscaled
         // time-out, a dial wait run out, a hang) is many times this.
         const qint64 allowed = commandsOf(op) * (replyTimeout(op).count() * 5 / 2) +
-                               (op == Op::ModemDial ? comm::scaled(comm::kDialTimeout).count() : 0) + 3000;
+                               (op == Op::ModemDial ? comm::scaled(comm::kDialTimeout).count() : 0) +
+                               (transport != Transport::Serial ? comm::scaled(comm::kConnectTimeout).count() : 0) + 3000;
         QVERIFY2(cells.last().elapsedMs < allowed,
                  qPrintable(QStringLiteral("%1 ms, allowed %2").arg(cells.last().elapsedMs).arg(allowed)));
 
@@ -421,25 +493,30 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        QString table = QStringLiteral("%1").arg(QString(), -15);
+        QString table = QStringLiteral("%1").arg(QString(), -23);
         for (const auto &[fault, name] : kFaultNames)
             table += QStringLiteral("| %1").arg(name, -10);
         table += '\n';
-        int passed = 0;
-        for (const auto &[op, opName] : kOpNames) {
-            table += QStringLiteral("%1").arg(opName, -15);
-            for (const auto &[fault, faultName] : kFaultNames) {
-                QString mark = QStringLiteral("-");
-                for (const Cell &cell : std::as_const(cells))
-                    if (cell.op == op && cell.fault == fault) {
-                        mark = QStringLiteral("%1 %2ms").arg(cell.passed ? "ok" : "FAIL").arg(cell.elapsedMs);
-                        passed += cell.passed;
-                    }
-                table += QStringLiteral("| %1").arg(mark, -10);
+        int passed = 0, applicable = 0;
+        for (const auto &[transport, transportName] : kTransportNames)
+            for (const auto &[op, opName] : kOpNames) {
+                bool any = false;
+                QString line = QStringLiteral("%1").arg(opName + transportName, -23);
+                for (const auto &[fault, faultName] : kFaultNames) {
+                    QString mark = QStringLiteral("-");
+                    applicable += applies(op, transport, fault);
+                    for (const Cell &cell : std::as_const(cells))
+                        if (cell.op == op && cell.transport == transport && cell.fault == fault) {
+                            mark = QStringLiteral("%1 %2ms").arg(cell.passed ? "ok" : "FAIL").arg(cell.elapsedMs);
+                            passed += cell.passed;
+                            any = true;
+                        }
+                    line += QStringLiteral("| %1").arg(mark, -10);
+                }
+                if (any)
+                    table += line + '\n';
             }
-            table += '\n';
-        }
-        table += QStringLiteral("%1 of %2 cells passed\n").arg(passed).arg(kOpNames.size() * kFaultNames.size());
+        table += QStringLiteral("%1 of %2 cells passed\n").arg(passed).arg(applicable);
         fprintf(stdout, "\n%s", qPrintable(table));
         fflush(stdout);
     }

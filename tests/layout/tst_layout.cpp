@@ -10,6 +10,7 @@
 #include "ui/qtseam.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -170,6 +171,38 @@ private Q_SLOTS:
                 if (a < b && !a->isAncestorOf(b) && !b->isAncestorOf(a))
                     QVERIFY2(!inWindow(a, window).intersects(inWindow(b, window)),
                              qPrintable(a->objectName() + " overlaps " + b->objectName()));
+    }
+
+    void everyControlHasAName_data()
+    {
+        QTest::addColumn<ScreenId>("screen");
+        QTest::newRow("building selection") << ScreenId::BldgSelect;
+        QTest::newRow("tenant list") << ScreenId::TenantList;
+        QTest::newRow("transmission") << ScreenId::TransmitTenants;
+        QTest::newRow("settings") << ScreenId::Settings;
+        QTest::newRow("special codes") << ScreenId::SpecialCodes;
+        QTest::newRow("connect") << ScreenId::Connect;
+        QTest::newRow("not found") << ScreenId::NotFound;
+        QTest::newRow("comm port") << ScreenId::CommPort;
+        QTest::newRow("about") << ScreenId::About;
+        QTest::newRow("help") << ScreenId::HelpFile;
+        QTest::newRow("viewer") << ScreenId::OpenFile;
+        QTest::newRow("writing") << ScreenId::Writing;
+    }
+    // A screen reader names each control a person can reach, and finds it by that name.
+    void everyControlHasAName()
+    {
+        QFETCH(ScreenId, screen);
+        QWidget *window = open(screen);
+        QVERIFY(window);
+        for (QWidget *widget : controls(window)) {
+            if (widget->focusPolicy() == Qt::NoFocus)
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(widget->objectName() + " has no name"));
+        }
     }
 
     void extraRoomGoesToTheList_data()

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -102,6 +103,7 @@ private slots:
     void logShowsEveryByteWithItsDirection();
     void serialPortTalksToTheSimulator();
     void programPrintsItsDeviceAndSavesState();
+    void programServesADeviceServerOneClientAtATime();
     void arguments_data();
     void arguments();
 };
@@ -601,6 +603,67 @@ void TestSim::programPrintsItsDeviceAndSavesState()
     QCOMPARE(program.exitCode(), 0);
 }
 
+namespace {
+
+// Reads from the socket until `count` bytes have come, within the guard time.
+QByteArray receive(QTcpSocket &socket, int count)
+{
+    QByteArray got;
+    while (got.size() < count) {
+        if (!socket.bytesAvailable() && !socket.waitForReadyRead(Terminal::kGuardMs))
+            break;
+        got += socket.read(count - got.size());
+    }
+    return got;
+}
+
+QByteArray octets(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out += char(v);
+    return out;
+}
+
+}  // namespace
+
+// tarvix-sim --tcp 0 --rfc2217: it prints the address, answers the COM port
+// negotiation, carries the controller's line, and serves a second client once
+// the first has gone.
+void TestSim::programServesADeviceServerOneClientAtATime()
+{
+    QProcess program;
+    program.start(TARVIX_SIM_PROGRAM, {"--tcp", "0", "--rfc2217"});
+    QVERIFY(program.waitForStarted());
+    while (!program.canReadLine())
+        QVERIFY(program.waitForReadyRead(Terminal::kGuardMs));
+    const QString address = QString::fromLocal8Bit(program.readLine()).trimmed();
+    QVERIFY2(address.startsWith("127.0.0.1:"), qPrintable(address));
+    const quint16 port = quint16(address.mid(10).toUInt());
+
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(first.waitForConnected(Terminal::kGuardMs));
+    first.write(octets({255, 251, 44}));  // WILL COM-PORT-OPTION
+    QCOMPARE(receive(first, 3), octets({255, 253, 44}));
+    first.write(octets({255, 250, 44, 1, 0, 0, 0x25, 0x80, 255, 240}));  // 9600 baud
+    QCOMPARE(receive(first, 10), octets({255, 250, 44, 101, 0, 0, 0x25, 0x80, 255, 240}));
+    first.write("HI");
+    QCOMPARE(receive(first, 3), QByteArray("OK\r"));
+
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(second.waitForConnected(Terminal::kGuardMs));  // taken by the system, not yet served
+    second.write("HI");
+    QVERIFY(!second.waitForReadyRead(300));
+    first.disconnectFromHost();
+    QCOMPARE(receive(second, 3), QByteArray("OK\r"));
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(Terminal::kGuardMs));
+    QCOMPARE(program.exitCode(), 0);
+}
+
 void TestSim::arguments_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -620,6 +683,11 @@ void TestSim::arguments_data()
     QTest::newRow("baud of zero") << QStringList{"--baud", "0"} << false << QByteArray() << QByteArray();
     QTest::newRow("unknown flag") << QStringList{"--fast"} << false << QByteArray() << QByteArray();
     QTest::newRow("stray argument") << QStringList{"9600"} << false << QByteArray() << QByteArray();
+    QTest::newRow("device server on any port, RFC 2217") << QStringList{"--tcp", "0", "--rfc2217"} << true
+                                                        << QByteArray("CONNECT 9600") << QByteArray();
+    QTest::newRow("RFC 2217 without a device server") << QStringList{"--rfc2217"} << false << QByteArray() << QByteArray();
+    QTest::newRow("port past 65535") << QStringList{"--tcp", "65536"} << false << QByteArray() << QByteArray();
+    QTest::newRow("negative port") << QStringList{"--tcp", "-1"} << false << QByteArray() << QByteArray();
 }
 
 void TestSim::arguments()

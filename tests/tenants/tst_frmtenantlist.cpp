@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,8 +150,9 @@ void TenantListScreenTest::writeTenants(const QList<QVariantList> &rows)
 {
     auto database = db::Database::open(databasePath());
     db::Transaction transaction(*database);
-    database->exec(QStringLiteral("DELETE FROM %1").arg(db::quoteIdentifier(kBuilding)));
     auto table = database->openRecordset(kBuilding);
+    for (table->moveFirst(); !table->eof(); table->moveNext())
+        table->deleteCurrent();
     for (const QVariantList &row : rows) {
         table->addNew();
         for (int column = 0; column < row.size(); ++column)
@@ -632,13 +634,21 @@ void TenantListScreenTest::oddTablesNeverCrash()
     QFETCH(QStringList, afterApply);
     QFETCH(QString, message);
     {
+        // A file whose tenant table was made by another program, with other columns than ours.
+        db::Database::closeAll();
+        QVERIFY(QFile::remove(databasePath()));
+        db::createBuildingDatabase(databasePath());
         auto database = db::Database::open(databasePath());
         db::Transaction transaction(*database);
-        database->exec(QStringLiteral("DROP TABLE %1").arg(db::quoteIdentifier(kBuilding)));
+        auto main = database->openRecordset(db::kMainTable);
+        main->addNew();
+        const QStringList building{"2", kBuilding, "1 Oak Street", "555-0199", "250", "Pat", "555-0198"};
+        for (int column = 0; column < building.size(); ++column)
+            main->setValue(column, building[column]);
+        main->update();
         database->createTable({kBuilding, columns, "ID", "ID"});
         transaction.commit();
     }
-    db::Database::closeAll(); // the table list is read again
     writeTenants(QList<QVariantList>{row});
     showScreen();
     QVERIFY(!m_seam->ended);

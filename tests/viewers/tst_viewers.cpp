@@ -84,6 +84,24 @@ private Q_SLOTS:
         QCOMPARE(viewers::helpFileName("SpecialCodes"), QStringLiteral("helpspecial.txt"));
     }
 
+    // The application folder's copy first, then the one beside the program,
+    // then an installed copy's shared help folder.
+    void helpIsFoundWhereverTheProgramIsInstalled()
+    {
+        const QString installedBin = fx->path("root/usr/bin");
+        const QString shared = fx->path("root/usr/share/tarvix/help/helpsettings.txt");
+        writeFile(shared, "installed");
+        QDir().mkpath(installedBin);
+        QCOMPARE(viewers::helpFilePath("helpsettings.txt", installedBin), shared);
+
+        const QString buildBin = fx->path("build/bin");
+        writeFile(buildBin + "/help files/helpsettings.txt", "beside");
+        QCOMPARE(viewers::helpFilePath("helpsettings.txt", buildBin), buildBin + "/help files/helpsettings.txt");
+
+        writeFile(fx->path("help files/helpsettings.txt"), "own");
+        QCOMPARE(viewers::helpFilePath("helpsettings.txt", installedBin), fx->path("help files/helpsettings.txt"));
+    }
+
     void savedReportViewer()
     {
         const QString report = fx->path("Saved/Oak CourtDatabase");

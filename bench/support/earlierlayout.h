@@ -1,0 +1,12 @@
+#pragma once
+// The large database again, as the release before the fixed schema laid it
+// out (one SQL table per logical table, 1 KB pages), for timing the upgrade.
+// Written with that release's own statements, since today's layer writes
+// only today's layout; made once per size and kept, as it takes minutes.
+#include <QString>
+
+namespace bench {
+
+QString earlierLayoutDatabase(int buildings);
+
+} // namespace bench

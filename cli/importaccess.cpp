@@ -1,0 +1,57 @@
+#include "cli/importaccess.h"
+#include "cli/output.h"
+#include "cli/status.h"
+#include "import/accessimport.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+void importAccess(const Invocation &call)
+{
+    const QString source = call.words.value(0);
+    const QString target =
+        call.optional("db").value_or(accessimport::proposedImportPath(QFileInfo(source).absoluteFilePath()));
+    accessimport::AccessImport import(source, target);
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    if (terminal)
+        QObject::connect(&import, &accessimport::AccessImport::progress, [](const QString &name, int done, int total) {
+            std::fprintf(stderr, "\r\033[KReading %s (%d of %d)", qPrintable(name), done, total);
+            std::fflush(stderr);
+        });
+    const accessimport::Outcome outcome = import.run();
+    if (terminal)
+        std::fputs("\r\033[K", stderr);
+    switch (outcome.status) {
+    case accessimport::Outcome::Imported:
+        writeOut((outcome.message + QLatin1Char('\n')).toUtf8());
+        say(QStringLiteral("New database: %1").arg(target));
+        return;
+    case accessimport::Outcome::SourceRefused:
+        fail(kNoDatabase, outcome.message);
+    case accessimport::Outcome::TargetRefused:
+    case accessimport::Outcome::Cancelled:
+        break;
+    }
+    fail(kRefused, outcome.message);
+}
+
+} // namespace
+
+QList<Command> importCommands()
+{
+    return {{QStringLiteral("import-access"),
+             {QStringLiteral("SOURCE")},
+             QStringLiteral("[--db TARGET]"),
+             QStringLiteral("Imports the buildings of an Access 2000 database into a new database: --db, "
+                            "else beside SOURCE with \"-imported\" before the extension. SOURCE is only read."),
+             {},
+             [](Context &, const Invocation &call) { importAccess(call); }}};
+}
+
+} // namespace cli

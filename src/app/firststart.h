@@ -1,0 +1,15 @@
+#pragma once
+// Starting in an application folder, shared by the program's sign-on and the
+// command line so that both leave a folder in the same state.
+#include <QString>
+
+namespace app {
+
+// The comm port from setup.txt. When the folder has no usable setup.txt yet
+// this is a first start: setup.txt is written with "CommPort=1", the Saved
+// folder made and a missing default database created with Main and its hint
+// row, and the port is 1. A database that cannot be made is left missing;
+// opening it later gives the usual "No Data Base Available" path.
+qint16 startInAppFolder(const QString &appFolder);
+
+} // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+// What every part of the database layer shares: its one error type and one
+// way to run a statement, with every value bound.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <stdexcept>
+
+namespace db {
+
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file this program will not use or change, with the message for the
+// person who chose it (a newer layout, a failed upgrade).
+class FileRefused : public DbError {
+public:
+    explicit FileRefused(const QString &message) : DbError(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Runs one statement with positional bindings; throws DbError on failure.
+QSqlQuery run(QSqlDatabase &connection, const QString &sql, const QVariantList &bindings = {});
+
+} // namespace db

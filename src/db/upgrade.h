@@ -1,0 +1,19 @@
+#pragma once
+// Files of the earlier layout, one SQL table per logical table, brought to
+// the fixed schema. The file is first copied beside itself as
+// "<name>.before-upgrade"; the new layout is written to a second file in one
+// transaction and checked against the old (every table, every row count)
+// before it replaces the old file in one rename. A kill at any moment leaves
+// the old file or the new one, each whole; the next open finishes the work.
+#include <QString>
+
+namespace db {
+
+// The suffix of the copy kept beside an upgraded file.
+inline const QString kBeforeUpgradeSuffix = QStringLiteral(".before-upgrade");
+
+// Upgrades the file at `path`, which no connection may hold. Throws
+// FileRefused, the file left as it was, when it cannot be done.
+void upgradeEarlierLayout(const QString &path);
+
+} // namespace db

@@ -1,0 +1,45 @@
+#include "import/importflow.h"
+#include "import/accessimport.h"
+#include "import/frmimporting.h"
+#include "ui/programtitle.h"
+#include "ui/seam.h"
+#include "ui/waitstate.h"
+
+#include <QFileInfo>
+
+namespace accessimport {
+
+std::optional<QString> offerImport(const QString &source, QWidget *parent)
+{
+    if (const Outcome checked = checkSource(source); checked.status != Outcome::Imported) {
+        ui::notice(checked.message);
+        return std::nullopt;
+    }
+    if (!ui::askYesNo(kImportQuestion, ui::kProgramTitle))
+        return std::nullopt;
+    const QFileInfo info(source);
+    const QString proposed = proposedImportPath(info.absoluteFilePath());
+    const ui::FileChoice choice = ui::seam().saveFile({QStringLiteral("Save Imported Database As"),
+                                                       QStringLiteral("Database Files (*.mdb)|*.mdb"),
+                                                       info.absolutePath(), QFileInfo(proposed).fileName(),
+                                                       QStringLiteral("mdb")});
+    if (choice.failed || choice.path.isEmpty())
+        return std::nullopt;
+
+    AccessImport import(source, choice.path);
+    Outcome outcome;
+    {
+        frmImporting window(parent);
+        QObject::connect(&import, &AccessImport::progress, &window, &frmImporting::showStep);
+        QObject::connect(&window, &frmImporting::cancelRequested, &import, &AccessImport::cancel);
+        window.show();
+        ui::WaitScope wait;
+        outcome = import.run();
+    }
+    ui::notice(outcome.message);
+    if (outcome.status != Outcome::Imported)
+        return std::nullopt;
+    return choice.path;
+}
+
+} // namespace accessimport

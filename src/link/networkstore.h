@@ -1,0 +1,20 @@
+#pragma once
+// The device server a building's controller was last reached through, kept
+// with the building in its database (one row in its "Network:" table, made
+// the first time), so the Connect screen offers it again.
+#include "db/database.h"
+#include "link/networkaddress.h"
+
+#include <optional>
+
+namespace comm {
+
+QString networkTableName(const QString &building);
+
+// None when the building has never been reached over the network, or its row
+// does not hold a usable address. Throws db::DbError.
+std::optional<NetworkAddress> loadNetworkAddress(db::Database &database, const QString &building);
+// Made or replaced in one transaction. Throws db::DbError.
+void saveNetworkAddress(db::Database &database, const QString &building, const NetworkAddress &address);
+
+} // namespace comm
