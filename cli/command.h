@@ -27,7 +27,8 @@ struct Invocation {
 
 struct Command {
     QString name;
-    QStringList arguments;  // one name per word, as usage shows them: "settings|codes|tenants", "BUILDING"
+    QStringList arguments;  // one name per word, as usage shows them: "settings|codes|tenants", "BUILDING";
+                            // "[BUILDING]" may be left out
     QString optionsUsage;   // how usage shows the command's own options: "[-o FILE]"
     QString summary;        // one line for the command's --help
     QList<QCommandLineOption> options;
@@ -39,6 +40,8 @@ QList<Command> buildingCommands();
 QList<Command> dataCommands();
 QList<Command> controllerCommands();
 QList<Command> importCommands();
+QList<Command> compareCommands();
+QList<Command> historyCommands();
 
 // Every command, in the order usage lists them.
 const QList<Command> &allCommands();

@@ -13,7 +13,8 @@ const QList<Command> &allCommands()
 {
     static const QList<Command> commands = [] {
         QList<Command> all;
-        all << buildingCommands() << dataCommands() << controllerCommands() << importCommands();
+        all << buildingCommands() << dataCommands() << controllerCommands() << importCommands()
+            << compareCommands() << historyCommands();
         return all;
     }();
     return commands;
@@ -148,7 +149,10 @@ int runCommandLine(const QStringList &arguments, const QString &executableFolder
         if (parser.values(name).size() > 1)
             fail(kUsage, QStringLiteral("%1 is given twice").arg(dashed(name)));
     const Invocation call{parser, parser.positionalArguments().mid(1)};
-    if (call.words.size() != command->arguments.size())
+    // An argument shown in brackets ("[BUILDING]") may be left out.
+    const auto required = std::count_if(command->arguments.begin(), command->arguments.end(),
+                                        [](const QString &a) { return !a.startsWith(QLatin1Char('[')); });
+    if (call.words.size() < required || call.words.size() > command->arguments.size())
         fail(kUsage, QStringLiteral("%1 takes %2 argument(s)\n").arg(command->name).arg(command->arguments.size()) +
                          usageText());
 

@@ -145,6 +145,27 @@ void Context::connect(const std::optional<QString> &dial)
     if (outcome != comm::ConnectOutcome::Connected)
         fail(kNoController, m_network ? QStringLiteral("Tarvix not found at %1").arg(comm::describe(*m_network))
                                       : QStringLiteral("Tarvix not found on Comm %1").arg(m_port));
+    m_via = m_network ? QStringLiteral("Network ") + comm::describe(*m_network) : comm::lineDescription(m_port, dial);
+}
+
+void Context::record(const history::Entry &entry)
+{
+    history::Entry made = entry;
+    made.via = m_via;
+    try {
+        history::HistoryStore(*openTable(db::kMainTable).database).append(made);
+    } catch (const db::DbError &) {
+        say(history::kNotRecorded);
+    }
+}
+
+history::HistoryStore::Listing Context::historyOf(const QString &building)
+{
+    try {
+        return history::HistoryStore(*openTable(db::kMainTable).database).entries(building);
+    } catch (const db::DbError &) {
+        fail(kNoDatabase, history::kUnreadable);
+    }
 }
 
 void Context::lineLost()
@@ -175,6 +196,8 @@ DataSetValues Context::readFromController(DataSet set, const Building &b, const 
     openTable(db::kMainTable); // a database that is no use fails before the line is touched
     connect(dial);
     DataSetValues values;
+    history::Entry entry{QDateTime::currentDateTimeUtc(), b.name, historyName(set), history::Direction::Read,
+                         history::Result::Complete};
     try {
         switch (set) {
         case DataSet::Settings:
@@ -188,9 +211,16 @@ DataSetValues Context::readFromController(DataSet set, const Building &b, const 
             break;
         }
     } catch (const comm::LinkError &) {
+        entry.result = history::Result::NotResponding;
+        record(entry);
         lineLost();
     }
     endSession();
+    if (set == DataSet::Tenants)
+        entry = history::tenantReadEntry(b.name, m_via, values.tenantLines, history::Result::Complete);
+    else
+        entry.values = sentValues(set, values);
+    record(entry);
     return values;
 }
 

@@ -2,6 +2,7 @@
 // What every command works on: the application folder, the database and the
 // comm port chosen by the global options, and the controller line.
 #include "cli/datasets.h"
+#include "history/historystore.h"
 #include "link/connection.h"
 #include "settings/settingsrules.h"
 #include "specialcodes/specialcodes.h"
@@ -48,7 +49,14 @@ public:
     settings::SettingsValues readSettings();
     specialcodes::Codes readCodes();
     QStringList readTenants(const Building &b);
-    // Connects, reads the data set and ends the session; status 4 when the controller stops answering.
+    // How the line was reached: "Comm 1" or "Modem 5550100".
+    QString via() const { return m_via; }
+    // Adds `entry` to the programming history; says so when the database will not take it.
+    void record(const history::Entry &entry);
+    // The building's history (every building's for an empty name), newest first.
+    history::HistoryStore::Listing historyOf(const QString &building);
+    // Connects, reads the data set and ends the session; status 4 when the
+    // controller stops answering. The read goes into the history either way.
     DataSetValues readFromController(DataSet set, const Building &b, const std::optional<QString> &dial);
 
 private:
@@ -56,6 +64,7 @@ private:
     QString m_databasePath;
     qint16 m_port = 1;
     std::optional<comm::NetworkAddress> m_network;
+    QString m_via;
     comm::ControllerLink m_line;
 };
 

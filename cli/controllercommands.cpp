@@ -12,6 +12,7 @@
 #include "specialcodes/specialcodesreport.h"
 #include "tenants/tenantreport.h"
 #include "tenants/tenantrules.h"
+#include "tenants/tenantcompare.h"
 #include "tenants/tenanttransfer.h"
 
 #include <QDate>
@@ -69,8 +70,45 @@ void writeSet(Context &context, const Invocation &call)
     }
     }
 
+    // A changes-only write needs the controller's last known list, from the history.
+    std::optional<history::KnownState> known;
+    QList<int> records;
+    const bool changesOnly = call.has("changes-only");
+    if (changesOnly) {
+        if (set != DataSet::Tenants)
+            fail(kUsage, QStringLiteral("--changes-only writes the tenant list only"));
+        known = history::knownTenantState(context.historyOf(b.name).entries);
+        if (!known)
+            fail(kRefused, QStringLiteral("The history of \"%1\" holds no verified write or full read of its "
+                                          "tenant list to write changes against")
+                               .arg(b.name));
+        records = tenants::changedRecords(known->lines, lines);
+        say(history::changesOffer(*known, int(records.size())));
+        say(history::kKeypadWarning);
+    } else {
+        for (int record = 0; record < std::min<qsizetype>(lines.size(), std::numeric_limits<qint16>::max()); ++record)
+            records << record;
+    }
+
     context.connect(call.optional("modem"));
     bool verified = false;
+    int acknowledged = 0;
+    history::Result result = history::Result::NotVerified;
+    auto recordWrite = [&] {
+        if (set == DataSet::Tenants) {
+            context.record(history::tenantWriteEntry(b.name, QString(), lines, records, changesOnly, result,
+                                                     acknowledged, known));
+            return;
+        }
+        history::Entry entry{QDateTime::currentDateTimeUtc(), b.name, historyName(set), history::Direction::Write,
+                             result};
+        DataSetValues sent;
+        sent.settings = checkedSettings.values;
+        sent.codes = codes;
+        entry.values = sentValues(set, sent);
+        entry.record = result == history::Result::Verified ? 0 : 1;
+        context.record(entry);
+    };
     try {
         switch (set) {
         case DataSet::Settings:
@@ -85,21 +123,27 @@ void writeSet(Context &context, const Invocation &call)
             verified = specialcodes::sendCodes(context.line(), codes);
             break;
         case DataSet::Tenants: {
-            const int records = std::min<qsizetype>(lines.size(), std::numeric_limits<qint16>::max());
-            verified = tenants::writeTenantRecords(
-                           context.line(), lines, records,
-                           progressLine(QStringLiteral("Writing the tenant list to the Tarvix..."), records)) ==
-                       tenants::WriteOutcome::Verified;
+            const tenants::TransferProgress shown =
+                progressLine(QStringLiteral("Writing the tenant list to the Tarvix..."), int(records.size()));
+            verified = tenants::writeRecords(context.line(), lines, records, [&](int done) {
+                           acknowledged = done;
+                           if (shown)
+                               shown(done);
+                       }).outcome == tenants::WriteOutcome::Verified;
             break;
         }
         }
     } catch (const comm::LinkError &) {
+        result = history::Result::NotResponding;
+        recordWrite();
         context.lineLost();
     } catch (const db::DbError &) {
         context.endSession();
         fail(kRefused, QStringLiteral("There was an error in transferring your data"));
     }
     context.endSession();
+    result = verified ? history::Result::Verified : history::Result::NotVerified;
+    recordWrite();
     if (!verified)
         fail(kRefused, kNotVerified);
     say(kTransferred);
@@ -155,9 +199,10 @@ QList<Command> controllerCommands()
     return {
         {"write",
          {kDataSetWords, "BUILDING"},
-         line,
+         line + QStringLiteral(" [--changes-only]"),
          "Writes a data set from the database into the building's controller and checks it.",
-         {modem, network, rfc2217},
+         {modem, network, rfc2217,
+          {"changes-only", "Tenants: write only the records that differ from the controller's last known list."}},
          writeSet},
         {"read",
          {kDataSetWords, "BUILDING"},

@@ -1,6 +1,8 @@
 #include "cli/datasets.h"
 
 #include "cli/status.h"
+#include "history/historyentry.h"
+#include "settings/settingswire.h"
 
 namespace cli {
 
@@ -13,6 +15,32 @@ DataSet dataSetOf(const QString &word)
     if (word == QLatin1String("tenants"))
         return DataSet::Tenants;
     fail(kUsage, QStringLiteral("\"%1\" is not settings, codes or tenants").arg(word));
+}
+
+QString historyName(DataSet set)
+{
+    switch (set) {
+    case DataSet::Settings:
+        return history::kSettings;
+    case DataSet::Codes:
+        return history::kCodes;
+    case DataSet::Tenants:
+        break;
+    }
+    return history::kTenants;
+}
+
+QStringList sentValues(DataSet set, const DataSetValues &values)
+{
+    switch (set) {
+    case DataSet::Settings:
+        return {settings::writeMessage1(values.settings), settings::writeMessage2(values.settings)};
+    case DataSet::Codes:
+        return {specialcodes::writeMessage(values.codes)};
+    case DataSet::Tenants:
+        break;
+    }
+    return values.tenantLines;
 }
 
 QStringList settingNames()

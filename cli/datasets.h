@@ -23,6 +23,12 @@ struct DataSetValues {
     QStringList tenantLines;
 };
 
+// The data set's name in the programming history.
+QString historyName(DataSet set);
+// The values as they go out on the line (the write messages; the list lines
+// of tenants), as the history keeps them.
+QStringList sentValues(DataSet set, const DataSetValues &values);
+
 // The lines show and read print for it.
 QStringList shownLines(DataSet set, const DataSetValues &values);
 

@@ -5,12 +5,12 @@
 
 namespace cli {
 
-enum Status { kDone = 0, kRefused = 1, kUsage = 2, kNoDatabase = 3, kNoController = 4 };
+enum Status { kDone = 0, kRefused = 1, kUsage = 2, kNoDatabase = 3, kNoController = 4, kDiffer = 5 };
 
 // The exit statuses as --help and the manual list them.
 inline const QString kStatusText = QStringLiteral(
     "exit status: 0 done, 1 refused or not verified, 2 usage, 3 no usable database,\n"
-    "4 controller not responding\n");
+    "4 controller not responding, 5 the controller differs from the database (compare)\n");
 
 inline const QString kNoDatabaseText = QStringLiteral("No Data Base Available");
 inline const QString kNotResponding = QStringLiteral("The Tarvix is not responding");

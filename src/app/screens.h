@@ -15,7 +15,7 @@ namespace app {
 
 enum class ScreenId {
     SignOn, BldgSelect, TenantList, TransmitTenants, Settings, SpecialCodes,
-    Connect, NotFound, CommPort, HelpFile, OpenFile, About, Writing, Reading,
+    Connect, NotFound, CommPort, HelpFile, OpenFile, About, Writing, Reading, Compare, History,
 };
 
 class Screen : public QMainWindow {

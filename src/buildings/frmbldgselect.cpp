@@ -46,6 +46,7 @@ frmBldgSelect::frmBldgSelect(QWidget *parent)
     connect(ui->mnuFileOpen, &QAction::triggered, this, &frmBldgSelect::mnuFileOpen_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmBldgSelect::mnuFileExit_Click);
     connect(ui->mnuToolsCommport, &QAction::triggered, this, &frmBldgSelect::mnuToolsCommport_Click);
+    connect(ui->mnuToolsHistory, &QAction::triggered, this, &frmBldgSelect::mnuToolsHistory_Click);
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmBldgSelect::mnuHelpAbout_Click);
     connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmBldgSelect::mnuHelpHelp_Click);
 }
@@ -315,6 +316,15 @@ void frmBldgSelect::mnuFileOpen_Click()
 }
 
 void frmBldgSelect::mnuToolsCommport_Click() { app::screens().show(app::ScreenId::CommPort); }
+
+// The history of the building selected in the list.
+void frmBldgSelect::mnuToolsHistory_Click()
+{
+    if (app::screens().find(app::ScreenId::History))
+        app::screens().reload(app::ScreenId::History);
+    else
+        app::screens().show(app::ScreenId::History);
+}
 
 void frmBldgSelect::mnuHelpAbout_Click() { app::screens().show(app::ScreenId::About); }
 

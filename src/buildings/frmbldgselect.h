@@ -39,6 +39,7 @@ public Q_SLOTS:
     void mnuFileOpen_Click();
     void mnuFileExit_Click();
     void mnuToolsCommport_Click();
+    void mnuToolsHistory_Click();
     void mnuHelpAbout_Click();
     void mnuHelpHelp_Click();
 

@@ -1,5 +1,7 @@
 #include "link/connecteddatascreen.h"
 #include "app/sessionstate.h"
+#include "db/database.h"
+#include "link/frmcompare.h"
 #include "link/frmconnect.h"
 #include "reports/reportflow.h"
 #include "ui/messages.h"
@@ -27,6 +29,7 @@ void ConnectedDataScreen::wireConnectedControls()
     auto button = [this](const char *name) { return findChild<QAbstractButton *>(QLatin1String(name)); };
     auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
     connect(button("cmdConnect"), &QAbstractButton::clicked, this, &ConnectedDataScreen::cmdConnect_Click);
+    connect(button("cmdCompare"), &QAbstractButton::clicked, this, &ConnectedDataScreen::cmdCompare_Click);
     connect(button("cmdBack"), &QAbstractButton::clicked, this, &ConnectedDataScreen::cmdBack_Click);
     connect(button("cmdExit"), &QAbstractButton::clicked, this, &ConnectedDataScreen::cmdExit_Click);
     connect(button("optDatabase"), &QAbstractButton::clicked, this, &ConnectedDataScreen::optDatabase_Click);
@@ -45,6 +48,8 @@ void ConnectedDataScreen::setConnectedLook(bool connected)
     findChild<QWidget *>(QStringLiteral("cmdConnect"))->setVisible(!connected);
     findChild<QWidget *>(QStringLiteral("lblConnected"))->setVisible(connected);
     findChild<QWidget *>(QStringLiteral("cmdWrite"))->setEnabled(connected);
+    if (auto *changes = findChild<QWidget *>(QStringLiteral("cmdWriteChanges")))
+        changes->setEnabled(connected);
     findChild<QWidget *>(QStringLiteral("optTarvix"))->setVisible(connected);
 }
 
@@ -60,7 +65,22 @@ void ConnectedDataScreen::loadConnectionState()
 {
     app::session().CurrentScreen = m_screenName;
     findChild<QRadioButton *>(QStringLiteral("optDatabase"))->setChecked(true);
+    findChild<QWidget *>(QStringLiteral("cmdCompare"))->setEnabled(false);
     setConnectedLook(lineUp());
+}
+
+void ConnectedDataScreen::readFilled() { findChild<QWidget *>(QStringLiteral("cmdCompare"))->setEnabled(true); }
+
+void ConnectedDataScreen::cmdCompare_Click()
+{
+    reports::Comparison shown;
+    try {
+        shown = comparison();
+    } catch (const db::DbError &) {
+        ui::criticalThenEnd(ui::kNoDatabase);
+        return;
+    }
+    frmCompare::showComparison(shown);
 }
 
 void ConnectedDataScreen::showConnected() { setConnectedLook(lineUp()); }

@@ -3,12 +3,15 @@
 // the connected and not-connected states of their controls, Connect, Back by
 // Connected, Exit that ends the controller session ("BY", then the port closed
 // by tmrDelay 250 ms later), "Database Memory" reloading, Help and About, and
-// the report's Open, Save, Save As and Print of what report() lays out.
+// the report's Open, Save, Save As and Print of what report() lays out, and
+// Compare, offered once a read has filled the screen, which shows
+// comparison() in the Compare window.
 // A subclass builds its form, then calls wireConnectedControls(); its form
-// must hold cmdConnect, cmdWrite, cmdBack, cmdExit, lblConnected, optTarvix,
+// must hold cmdConnect, cmdWrite, cmdCompare, cmdBack, cmdExit, lblConnected, optTarvix,
 // optDatabase and the actions mnuFileOpen, mnuFileSave, mnuFileSaveAs,
 // mnuFilePrint, mnuFileExit, mnuHelpHelp and mnuHelpAbout (or mnuFileAbout).
 #include "app/screens.h"
+#include "reports/comparison.h"
 #include "reports/report.h"
 
 #include <QTimer>
@@ -36,6 +39,7 @@ public:
 
 public Q_SLOTS:
     void cmdConnect_Click();
+    void cmdCompare_Click();
     void cmdBack_Click();
     void cmdExit_Click();
     void tmrDelay_Timer();
@@ -51,6 +55,11 @@ public Q_SLOTS:
 protected:
     // What the screen shows now, as its text report.
     virtual reports::Report report() const = 0;
+    // The database's values beside those a read put on screen. Throws
+    // db::DbError when the database cannot give its side.
+    virtual reports::Comparison comparison() const = 0;
+    // A read has filled the screen: Compare is offered.
+    void readFilled();
     // Where Back leads: the transmission screen while connected, else the tenant list.
     virtual app::ScreenId backTarget() const;
     void wireConnectedControls();

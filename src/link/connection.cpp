@@ -81,4 +81,9 @@ ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &add
     return handshake(line);
 }
 
+QString lineDescription(qint16 commPort, const std::optional<QString> &dialNumber)
+{
+    return dialNumber ? QStringLiteral("Modem ") + dialString(*dialNumber) : QStringLiteral("Comm %1").arg(commPort);
+}
+
 } // namespace comm

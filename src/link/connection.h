@@ -30,4 +30,7 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
 // negotiation throw LinkError, as a port that cannot be opened does.
 ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &address);
 
+// How the programming history names a line: "Comm 1", or "Modem 5550100".
+QString lineDescription(qint16 commPort, const std::optional<QString> &dialNumber);
+
 } // namespace comm

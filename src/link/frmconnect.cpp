@@ -71,6 +71,13 @@ ControllerLink *frmConnect::connectedLine()
     return screen ? &screen->m_line : nullptr;
 }
 
+QString frmConnect::lineDescription()
+{
+    auto *screen = app::screens().find<frmConnect>(app::ScreenId::Connect);
+    return screen && !screen->m_via.isEmpty() ? screen->m_via
+                                              : comm::lineDescription(app::session().CommPort, std::nullopt);
+}
+
 ControllerLink &frmConnect::openLine()
 {
     ControllerLink *line = connectedLine();
@@ -203,6 +210,7 @@ void frmConnect::cmdConnect_Click()
             return;
         }
         app::session().Connected = true;
+        m_via = comm::lineDescription(app::session().CommPort, dial);
         hide();
         routeToCaller();
         enableButtons(true);

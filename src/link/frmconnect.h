@@ -31,6 +31,8 @@ public:
     static void sendEndOfSession();
     // After the end-of-session delay: the port closed and this screen unloaded.
     static void closeConnection();
+    // How the open line was reached, for the programming history.
+    static QString lineDescription();
 
 public Q_SLOTS:
     void optDirect_Click();
@@ -56,6 +58,7 @@ private:
 
     Ui::frmConnect *ui;
     ControllerLink m_line;
+    QString m_via;
 };
 
 } // namespace comm

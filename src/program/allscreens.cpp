@@ -1,7 +1,9 @@
 #include "program/allscreens.h"
 #include "app/frmsignon.h"
 #include "buildings/frmbldgselect.h"
+#include "history/frmhistory.h"
 #include "link/frmcommport.h"
+#include "link/frmcompare.h"
 #include "link/frmconnect.h"
 #include "link/frmnotfound.h"
 #include "settings/frmsettings.h"
@@ -23,6 +25,8 @@ void registerAllScreens()
     registry.registerScreen(app::ScreenId::Connect, [] { return new comm::frmConnect; });
     registry.registerScreen(app::ScreenId::NotFound, [] { return new comm::frmNotFound; });
     registry.registerScreen(app::ScreenId::CommPort, [] { return new comm::frmCommPort; });
+    registry.registerScreen(app::ScreenId::History, [] { return new history::frmHistory; });
+    registry.registerScreen(app::ScreenId::Compare, [] { return new comm::frmCompare; });
     registry.registerScreen(app::ScreenId::Settings, [] { return new settings::frmSettings; });
     registry.registerScreen(app::ScreenId::SpecialCodes, [] { return new specialcodes::frmSpecialCodes; });
     registry.registerScreen(app::ScreenId::TenantList, [] { return new tenants::frmTenantList; });

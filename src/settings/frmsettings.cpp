@@ -1,7 +1,9 @@
 #include "settings/frmsettings.h"
 #include "reports/reportflow.h"
+#include "settings/settingscompare.h"
 #include "settings/settingsreport.h"
 #include "app/sessionstate.h"
+#include "history/historystore.h"
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
 #include "settings/settingsstore.h"
@@ -31,6 +33,17 @@ QStringList block2Boxes()
     for (const QString &facility : facilityBoxNames())
         boxes.removeOne(facility);
     return boxes;
+}
+
+// Adds a write or read of the settings, with their values as the line carries them, to the history.
+void recordInHistory(history::Direction direction, history::Result result, const SettingsValues &values)
+{
+    app::SessionState &s = app::session();
+    history::Entry entry{QDateTime::currentDateTimeUtc(), s.BuildingName, history::kSettings, direction, result};
+    entry.via = comm::frmConnect::lineDescription();
+    entry.values = {writeMessage1(values), writeMessage2(values)};
+    if (s.ActiveDatabase)
+        history::record(*s.ActiveDatabase, entry);
 }
 
 } // namespace
@@ -126,6 +139,8 @@ void frmSettings::cmdWrite_Click()
         }
         if (ui::seam().ending())
             return;
+        recordInHistory(history::Direction::Write,
+                        acknowledged ? history::Result::Verified : history::Result::NotVerified, checked.values);
         if (!acknowledged) {
             ui::notice(kNotVerified);
             return;
@@ -133,6 +148,7 @@ void frmSettings::cmdWrite_Click()
         s.openBuildingData(db::settingsTableName(s.BuildingName));
         storeSettings(*s.ActiveDatabase, *s.ActiveRecordset, checked.values);
     } catch (const comm::LinkError &) {
+        recordInHistory(history::Direction::Write, history::Result::NotResponding, checked.values);
         ui::criticalThenEnd(kTransferError);
         return;
     } catch (const db::DbError &) {
@@ -160,7 +176,10 @@ void frmSettings::optTarvix_Click()
             return;
         fillBoxes(values, block2Boxes());
         showSwitches(values);
+        recordInHistory(history::Direction::Read, history::Result::Complete, shownValues());
+        readFilled();
     } catch (const comm::LinkError &) {
+        recordInHistory(history::Direction::Read, history::Result::NotResponding, values);
         ui::notice(kNotResponding);
     }
 }
@@ -172,5 +191,11 @@ reports::Report frmSettings::report() const
                           QDate::currentDate());
 }
 
+reports::Comparison frmSettings::comparison() const
+{
+    app::SessionState &s = app::session();
+    s.openBuildingData(db::settingsTableName(s.BuildingName));
+    return compareSettings(s.BuildingName, loadSettings(*s.ActiveRecordset), shownValues());
+}
 
 } // namespace settings

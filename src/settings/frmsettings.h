@@ -33,6 +33,7 @@ private:
     QLineEdit *box(const QString &name) const;
     SettingsValues shownValues() const;
     reports::Report report() const override;
+    reports::Comparison comparison() const override;
     // Puts values into the boxes as stored or typed, with no rule applied.
     void showBoxes(const SettingsValues &values, const QStringList &boxes);
     // Puts values read from the controller into the boxes through their length rules.

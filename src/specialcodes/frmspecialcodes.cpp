@@ -2,8 +2,10 @@
 #include "reports/reportflow.h"
 #include "specialcodes/specialcodesreport.h"
 #include "app/sessionstate.h"
+#include "history/historystore.h"
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
+#include "specialcodes/specialcodescompare.h"
 #include "specialcodes/specialcodeslink.h"
 #include "specialcodes/specialcodesstore.h"
 #include "ui/fieldrulebinder.h"
@@ -37,6 +39,19 @@ frmSpecialCodes::frmSpecialCodes(QWidget *parent)
 }
 
 frmSpecialCodes::~frmSpecialCodes() { delete ui; }
+
+namespace {
+// Adds a write or read of the codes, as the line carries them, to the history.
+void recordInHistory(history::Direction direction, history::Result result, const Codes &codes)
+{
+    app::SessionState &s = app::session();
+    history::Entry entry{QDateTime::currentDateTimeUtc(), s.BuildingName, history::kCodes, direction, result};
+    entry.via = comm::frmConnect::lineDescription();
+    entry.values = {writeMessage(codes)};
+    if (s.ActiveDatabase)
+        history::record(*s.ActiveDatabase, entry);
+}
+} // namespace
 
 QLineEdit *frmSpecialCodes::box(int entry) const
 {
@@ -93,11 +108,14 @@ void frmSpecialCodes::cmdWrite_Click()
         ui::criticalThenEnd(kTransferError);
         return;
     } catch (const comm::LinkError &) {
+        recordInHistory(history::Direction::Write, history::Result::NotResponding, codes);
         ui::criticalThenEnd(kTransferError);
         return;
     }
     if (ui::seam().ending())
         return;
+    recordInHistory(history::Direction::Write, verified ? history::Result::Verified : history::Result::NotVerified,
+                    codes);
     if (!verified) {
         ui::notice(kNotVerified);
         return;
@@ -113,12 +131,15 @@ void frmSpecialCodes::optTarvix_Click()
         const ui::BusyCursor busy;
         codes = readCodes(comm::frmConnect::openLine());
     } catch (const comm::LinkError &) {
+        recordInHistory(history::Direction::Read, history::Result::NotResponding, codes);
         lineFailed();
         return;
     }
     if (ui::seam().ending())
         return;
+    recordInHistory(history::Direction::Read, history::Result::Complete, codes);
     showCodes(codes);
+    readFilled();
 }
 
 reports::Report frmSpecialCodes::report() const
@@ -127,5 +148,11 @@ reports::Report frmSpecialCodes::report() const
                               QDate::currentDate());
 }
 
+reports::Comparison frmSpecialCodes::comparison() const
+{
+    app::SessionState &s = app::session();
+    s.openBuildingData(db::specialCodesTableName(s.BuildingName));
+    return compareCodes(s.BuildingName, loadCodes(*s.ActiveRecordset), shownCodes());
+}
 
 } // namespace specialcodes

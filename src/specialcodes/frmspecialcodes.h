@@ -30,6 +30,7 @@ private:
     QLineEdit *box(int entry) const;
     Codes shownCodes() const;
     reports::Report report() const override;
+    reports::Comparison comparison() const override;
     void showCodes(const Codes &codes);
 
     Ui::frmSpecialCodes *ui;

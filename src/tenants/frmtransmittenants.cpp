@@ -1,9 +1,11 @@
 #include "tenants/frmtransmittenants.h"
 #include "app/sessionstate.h"
+#include "history/historystore.h"
 #include "link/exchange.h"
 #include "link/frmconnect.h"
 #include "reports/reportflow.h"
 #include "tenants/frmprogress.h"
+#include "tenants/tenantcompare.h"
 #include "tenants/tenantheadings.h"
 #include "tenants/tenantline.h"
 #include "tenants/tenantrecords.h"
@@ -73,6 +75,7 @@ frmTransmitTenants::frmTransmitTenants(QWidget *parent)
                         {ui->lblID, ui->lblName, ui->lblUnitNumber, ui->lblAccessCode, ui->lblPhoneNumber});
     wireConnectedControls();
     connect(ui->cmdWrite, &QPushButton::clicked, this, &frmTransmitTenants::cmdWrite_Click);
+    connect(ui->cmdWriteChanges, &QPushButton::clicked, this, &frmTransmitTenants::cmdWriteChanges_Click);
     connect(ui->optTarvix, &QRadioButton::clicked, this, &frmTransmitTenants::optTarvix_Click);
     connect(ui->cmdSettings, &QPushButton::clicked, this, &frmTransmitTenants::cmdSettings_Click);
     connect(ui->cmdSpecialCodes, &QPushButton::clicked, this, &frmTransmitTenants::cmdSpecialCodes_Click);
@@ -97,7 +100,28 @@ void frmTransmitTenants::load()
         rows.moveFirst();
     } catch (const db::DbError &) {
         ui::criticalThenEnd(ui::kNoDatabase);
+        return;
     }
+    updateChangesOffer();
+}
+
+void frmTransmitTenants::updateChangesOffer()
+{
+    app::SessionState &s = app::session();
+    m_known.reset();
+    if (ui->optDatabase->isChecked() && s.ActiveDatabase) {
+        try {
+            m_known = history::knownTenantState(history::HistoryStore(*s.ActiveDatabase).entries(s.BuildingName).entries);
+        } catch (const db::DbError &) {
+            // No readable history, no offer: the full write is still there.
+        }
+    }
+    ui->cmdWriteChanges->setVisible(m_known.has_value());
+    ui->lblChanges->setVisible(m_known.has_value());
+    if (!m_known)
+        return;
+    const int changed = int(changedRecords(m_known->lines, listLines().mid(0, s.RecordCount)).size());
+    ui->lblChanges->setText(history::changesOffer(*m_known, changed) + QLatin1Char('\n') + history::kKeypadWarning);
 }
 
 QStringList frmTransmitTenants::listLines() const
@@ -114,29 +138,64 @@ void frmTransmitTenants::cmdWrite_Click()
         ui::notice(QStringLiteral("The Data Base will not be updated."));
     // A list read back from the controller may be shorter than the database's: it ends the write.
     const QStringList lines = listLines();
-    const int records = std::min<int>(app::session().RecordCount, lines.size());
-    WriteOutcome outcome = WriteOutcome::Verified;
+    QList<int> records;
+    for (int record = 0; record < std::min<int>(app::session().RecordCount, lines.size()); ++record)
+        records << record;
+    writeAndRecord(lines, records, false);
+}
+
+void frmTransmitTenants::cmdWriteChanges_Click()
+{
+    if (!m_known)
+        return;
+    const QStringList lines = listLines().mid(0, app::session().RecordCount);
+    writeAndRecord(lines, changedRecords(m_known->lines, lines), true);
+}
+
+void frmTransmitTenants::writeAndRecord(const QStringList &lines, const QList<int> &records, bool changesOnly)
+{
+    RecordsWritten written;
+    int acknowledged = 0;
     bool failed = false;
     QString cancelled;
     {
-        Transfer transfer(app::ScreenId::Writing, records);
+        Transfer transfer(app::ScreenId::Writing, int(records.size()));
         try {
-            outcome = writeTenantRecords(
-                comm::frmConnect::openLine(), lines, records, [&transfer](int done) { transfer.done(done); },
+            written = writeRecords(
+                comm::frmConnect::openLine(), lines, records,
+                [&](int done) {
+                    acknowledged = done;
+                    transfer.done(done);
+                },
                 [&transfer] { return transfer.cancelled(); });
         } catch (const comm::LinkError &) {
             failed = true;
         }
         cancelled = transfer.cancelledMessage();
     }
+    if (!failed && written.outcome == WriteOutcome::Ending)
+        return;
+
+    app::SessionState &s = app::session();
+    const bool verified = !failed && written.outcome == WriteOutcome::Verified;
+    const history::Result result = failed     ? history::Result::NotResponding
+                                   : verified ? history::Result::Verified
+                                   : written.outcome == WriteOutcome::Cancelled ? history::Result::Cancelled
+                                                                                : history::Result::NotVerified;
+    const history::Entry entry = history::tenantWriteEntry(s.BuildingName, comm::frmConnect::lineDescription(), lines,
+                                                           records, changesOnly, result, acknowledged, m_known);
+    if (s.ActiveDatabase)
+        history::record(*s.ActiveDatabase, entry);
+
     if (failed)
         lineFailed();
-    else if (outcome == WriteOutcome::Verified)
+    else if (verified)
         ui::notice(ui::kTransferred);
-    else if (outcome == WriteOutcome::NotVerified)
+    else if (written.outcome == WriteOutcome::NotVerified)
         ui::notice(ui::kNotVerified);
-    else if (outcome == WriteOutcome::Cancelled)
+    else
         ui::notice(cancelled);
+    updateChangesOffer();
 }
 
 void frmTransmitTenants::optTarvix_Click()
@@ -168,10 +227,20 @@ void frmTransmitTenants::optTarvix_Click()
     if (ending)
         return;
     s.CurrentId = QString::number(lines.size() + 1);
+    const history::Entry entry = history::tenantReadEntry(
+        s.BuildingName, comm::frmConnect::lineDescription(), lines,
+        failed                 ? history::Result::NotResponding
+        : !cancelled.isEmpty() ? history::Result::Cancelled
+                               : history::Result::Complete);
+    if (s.ActiveDatabase)
+        history::record(*s.ActiveDatabase, entry);
+    updateChangesOffer();
     if (failed)
         lineFailed();
     else if (!cancelled.isEmpty())
         ui::notice(cancelled);
+    else
+        readFilled();
 }
 
 void frmTransmitTenants::cmdSettings_Click()
@@ -190,6 +259,13 @@ reports::Report frmTransmitTenants::report() const
 {
     return tenantListReport(app::session().BuildingName, ui->optDatabase->isChecked(), listLines(),
                             QDate::currentDate());
+}
+
+reports::Comparison frmTransmitTenants::comparison() const
+{
+    app::SessionState &s = app::session();
+    s.openBuildingData(s.BuildingName);
+    return compareTenants(s.BuildingName, tenantListLines(*s.ActiveRecordset), listLines());
 }
 
 } // namespace tenants

@@ -23,6 +23,15 @@ QString TenantListLine(const TenantFields &row)
            QStringLiteral("  ") + row.phone;
 }
 
+QStringList tenantListLines(db::Recordset &rows)
+{
+    QStringList lines;
+    for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+        lines << TenantListLine(readTenantRow(rows));
+    rows.moveFirst();
+    return lines;
+}
+
 QString locationOfLine(const QString &line)
 {
     auto filledAt = [&line](qsizetype i) { return i < line.size() && line[i] != QLatin1Char(' '); };

@@ -3,6 +3,7 @@
 // fixed-column line of the list, and the location number read back from the
 // start of such a line.
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Recordset;
@@ -29,6 +30,10 @@ TenantFields readTenantRow(const db::Recordset &rows);
 // The field rules keep every field inside its columns; a longer value from an
 // odd table is shown whole rather than cut, so nothing stored is hidden.
 QString TenantListLine(const TenantFields &row);
+
+// The list lines of every row, in order of addition; the record set is left
+// on its first row. Throws db::DbError.
+QStringList tenantListLines(db::Recordset &rows);
 
 // The location number at the start of a list line: its first three characters
 // when the third is not a blank, else its first two when the second is not,

@@ -8,22 +8,34 @@
 
 namespace tenants {
 
+RecordsWritten writeRecords(comm::ControllerLink &line, const QStringList &listLines, const QList<int> &records,
+                            const TransferProgress &progress, const TransferCancelled &cancelled)
+{
+    RecordsWritten written;
+    for (const int record : records) {
+        if (record < 0 || record >= listLines.size())
+            break;
+        const QString reply = comm::exchange(line, tenantWriteMessage(record, listLines[record]), 3);
+        if (ui::seam().ending())
+            return {WriteOutcome::Ending, written.acknowledged};
+        if (reply != comm::kAcknowledgement)
+            return {WriteOutcome::NotVerified, written.acknowledged};
+        ++written.acknowledged;
+        if (progress)
+            progress(written.acknowledged);
+        if (cancelled && cancelled() && written.acknowledged < records.size())
+            return {WriteOutcome::Cancelled, written.acknowledged};
+    }
+    return written;
+}
+
 WriteOutcome writeTenantRecords(comm::ControllerLink &line, const QStringList &listLines, int records,
                                 const TransferProgress &progress, const TransferCancelled &cancelled)
 {
-    records = std::min<int>(records, listLines.size());
-    for (int record = 0; record < records; ++record) {
-        const QString reply = comm::exchange(line, tenantWriteMessage(record, listLines[record]), 3);
-        if (ui::seam().ending())
-            return WriteOutcome::Ending;
-        if (reply != comm::kAcknowledgement)
-            return WriteOutcome::NotVerified;
-        if (progress)
-            progress(record + 1);
-        if (cancelled && cancelled() && record + 1 < records)
-            return WriteOutcome::Cancelled;
-    }
-    return WriteOutcome::Verified;
+    QList<int> all;
+    for (int record = 0; record < std::min<int>(records, listLines.size()); ++record)
+        all << record;
+    return writeRecords(line, listLines, all, progress, cancelled).outcome;
 }
 
 int recordsToRead(qint16 unitCount)

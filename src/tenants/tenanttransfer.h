@@ -28,6 +28,16 @@ enum class WriteOutcome {
 WriteOutcome writeTenantRecords(comm::ControllerLink &line, const QStringList &listLines, int records,
                                 const TransferProgress &progress = {}, const TransferCancelled &cancelled = {});
 
+// Writes the records numbered in `records` (from 0, in that order), each from
+// its list line, with the same verification: it stops at the first record
+// not acknowledged. `acknowledged` says how many of them went in.
+struct RecordsWritten {
+    WriteOutcome outcome = WriteOutcome::Verified;
+    int acknowledged = 0;
+};
+RecordsWritten writeRecords(comm::ControllerLink &line, const QStringList &listLines, const QList<int> &records,
+                            const TransferProgress &progress = {}, const TransferCancelled &cancelled = {});
+
 // How many records a read asks for: the building's number of tenants, at most
 // 250; a number that is not positive reads them all.
 int recordsToRead(qint16 unitCount);

@@ -245,7 +245,8 @@ private Q_SLOTS:
         for (const char *line : {"  buildings\n", "  import settings|codes|tenants BUILDING FILE\n",
                                  "  report settings|codes|tenants BUILDING [--from database|controller] [--modem NUMBER | --network "
                                  "HOST:PORT [--rfc2217]] -o FILE\n",
-                                 "4 controller not responding\n"})
+                                 "  compare settings|codes|tenants BUILDING [--modem NUMBER]\n",
+                                 "5 the controller differs from the database (compare)\n"})
             QVERIFY2(all.out.contains(QLatin1String(line)), line);
         const Run one = cli({"report", "--help"});
         QCOMPARE(one.status, 0);
@@ -405,6 +406,88 @@ private Q_SLOTS:
         QVERIFY(saved == golden("settings-none.txt", before) || saved == golden("settings-none.txt", QDate::currentDate()));
 
         QCOMPARE(readFile(setup), setupBefore);
+    }
+
+    // A controller changed at its keypad in two tenants and one setting:
+    // compare prints exactly those, one per line, and exits with its own status.
+    void compareListsEachDifferenceAndExitsWithItsStatus()
+    {
+        startSimulator();
+        fx->addBuilding("Oak Court", "3");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
+        for (const QString set : {"settings", "codes", "tenants"}) {
+            QCOMPARE(cli({"write", set, "Oak Court"}).status, 0);
+            const Run same = cli({"compare", set, "Oak Court"});
+            QCOMPARE(same.out, QString());
+            QCOMPARE(same.status, 0);
+        }
+        simulator->memory().tenants[0].code = "12:400";
+        simulator->memory().tenants[2].phone = "9,5551299" + QByteArray(7, '0');
+        simulator->memory().maxCallTime = "30";
+
+        Run run = cli({"compare", "tenants", "Oak Court"});
+        QCOMPARE(run.out, QStringLiteral("1 code: 1203 \u2192 1204\n3 phone: 9,5551234 \u2192 9,5551299\n"));
+        QCOMPARE(run.err, QStringLiteral("2 differences\n"));
+        QCOMPARE(run.status, 5);
+        run = cli({"compare", "settings", "Oak Court"});
+        QCOMPARE(run.out, QStringLiteral("maximum call time: 40 \u2192 30\n"));
+        QCOMPARE(run.status, 5);
+        QCOMPARE(cli({"compare", "codes", "Oak Court"}).status, 0);
+        QVERIFY(simulator->commands().endsWith("BY")); // each compare ends its session
+
+        startSimulator({.silent = true});
+        run = cli({"compare", "codes", "Oak Court"});
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.out, QString());
+    }
+
+    // Every write and read goes into the history; against it a changes-only
+    // write sends the one edited tenant, and the controller then holds the database.
+    void historyAndChangesOnlyWrite()
+    {
+        startSimulator();
+        fx->addBuilding("Oak Court", "3");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
+        Run run = cli({"write", "tenants", "Oak Court", "--changes-only"});
+        QVERIFY2(run.err.contains("holds no verified write or full read"), qPrintable(run.err));
+        QCOMPARE(run.status, 1);
+        QCOMPARE(cli({"write", "tenants", "Oak Court"}).status, 0);
+        QCOMPARE(cli({"read", "codes", "Oak Court"}).status, 0);
+
+        QByteArray edited = kOakTenants;
+        edited.replace(",123456\r\n", ",654321\r\n");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", edited)}).status, 0);
+        const qsizetype before = simulator->commands().size();
+        run = cli({"write", "tenants", "Oak Court", "--changes-only"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.startsWith("differences from the verified write of "), qPrintable(run.err));
+        QVERIFY(run.err.contains(": 1 record\n"));
+        QList<QByteArray> written;
+        for (const QByteArray &command : simulator->commands().mid(before))
+            if (command.startsWith("MW"))
+                written << command;
+        QCOMPARE(written, (QList<QByteArray>{"MW2+6543219,5551234" + QByteArray(7, '0')}));
+        QCOMPARE(simulator->memory().tenants[2].code, QByteArray("654321"));
+        QCOMPARE(cli({"compare", "tenants", "Oak Court"}).status, 0);
+
+        startSimulator({.silent = true});
+        QCOMPARE(cli({"--port", "1", "read", "settings", "Oak Court"}).status, 4);
+
+        run = cli({"history", "Oak Court"});
+        QCOMPARE(run.status, 0);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        // A refused changes-only write and a controller that never answered the handshake left no entry.
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].endsWith("Oak Court  tenants  read  complete  Comm 1"), qPrintable(lines[0]));
+        QVERIFY(lines[1].endsWith("Oak Court  tenants  write (changes only)  verified  Comm 1"));
+        QVERIFY(lines[2].endsWith("Oak Court  codes  read  complete  Comm 1"));
+        QVERIFY(lines[3].endsWith("Oak Court  tenants  write  verified  Comm 1"));
+
+        run = cli({"history", "--csv"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("Time,Building,Data set,Action,Result,Via,Values\r\n"));
+        QCOMPARE(run.out.count("\r\n"), 5);
+        QCOMPARE(cli({"history", "Elm"}).status, 1);
     }
 
     // The same writes and reads through a device server, raw and RFC 2217.

@@ -10,6 +10,7 @@
 #include "link/frmnotfound.h"
 #include "link/timeouts.h"
 #include "db/recordset.h"
+#include "history/historystore.h"
 #include "settings/frmsettings.h"
 #include "settings/settingsstore.h"
 #include "sim/simulator.h"
@@ -364,6 +365,11 @@ private:
         return {};
     }
 
+    QList<history::Entry> historyEntries()
+    {
+        return history::HistoryStore(*db::Database::open(app::session().DatabasePath)).entries(kBuilding).entries;
+    }
+
 private Q_SLOTS:
     // Short enough for the matrix to run in seconds, long enough that a busy
     // machine under the sanitizers still tells "slow" from "too late".
@@ -422,6 +428,7 @@ private Q_SLOTS:
         const Effect effect = effectOf(op, fault);
         const Expected expected = expectedFor(op, effect);
 
+        const qsizetype historyBefore = historyEntries().size();
         QElapsedTimer clock;
         clock.start();
         const QString shown = run(op, transport, fault);
@@ -469,6 +476,17 @@ private Q_SLOTS:
             QVERIFY2(after.codes.value(0).join('|').contains("1234"), qPrintable(after.codes.value(0).join('|')));
         } else {
             QCOMPARE(after.codes, before.codes);
+        }
+        // Every write and read is in the history with how it went; connecting alone is not.
+        const QList<history::Entry> entries = historyEntries();
+        QCOMPARE(entries.size() - historyBefore, connects(op) ? 0 : 1);
+        if (!connects(op)) {
+            const history::Result result = effect == Effect::LineGone ? history::Result::NotResponding
+                                           : !isWrite(op)             ? history::Result::Complete
+                                           : effect == Effect::Answered ? history::Result::Verified
+                                                                        : history::Result::NotVerified;
+            QCOMPARE(history::resultText(entries.first()), history::resultText({.result = result, .record = entries.first().record}));
+            QCOMPARE(entries.first().direction, isWrite(op) ? history::Direction::Write : history::Direction::Read);
         }
         cells.last().passed = true;
     }

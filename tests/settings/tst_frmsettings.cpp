@@ -6,6 +6,8 @@
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
 #include "link/frmnotfound.h"
+#include "history/historystore.h"
+#include "link/frmcompare.h"
 #include "sim/simulator.h"
 #include "support/appfixture.h"
 
@@ -149,6 +151,7 @@ private Q_SLOTS:
         app::session().BuildingName = kBuilding;
         auto &registry = app::screens();
         registry.registerScreen(app::ScreenId::Settings, [] { return new settings::frmSettings; });
+        registry.registerScreen(app::ScreenId::Compare, [] { return new comm::frmCompare; });
         registry.registerScreen(app::ScreenId::Connect, [] { return new comm::frmConnect; });
         registry.registerScreen(app::ScreenId::NotFound, [] { return new comm::frmNotFound; });
         registry.registerScreen(app::ScreenId::TenantList, [] { return new StandIn(app::ScreenId::TenantList); });
@@ -502,6 +505,35 @@ private Q_SLOTS:
         QCOMPARE(switches(), QStringLiteral("EDE"));
         QVERIFY(control<QRadioButton>("optDatabase")->isChecked());
         QVERIFY(control("cmdWrite")->isEnabled()); // still connected
+    }
+
+    // A controller that differs in one setting: Compare after the read shows
+    // that one, and Database Memory takes the offer of Compare away again.
+    void compareShowsTheSettingThatDiffers()
+    {
+        sim::Memory memory = sim::Memory::newController();
+        memory.relayTimes[1] = "09";
+        startSimulator({.memory = memory});
+        showScreen();
+        connectThroughTheScreens();
+        QVERIFY(!control("cmdCompare")->isEnabled());
+        click(control<QRadioButton>("optTarvix"));
+        click(control("cmdCompare"));
+        auto *window = app::screens().find<comm::frmCompare>(app::ScreenId::Compare);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->findChild<QLabel *>("lblCount")->text(), QStringLiteral("1 difference"));
+        QCOMPARE(reports::differenceLines(comm::frmCompare::shownComparison()),
+                 (QStringList{"Entry Point 2 relay time: 05 \u2192 09"}));
+        click(control<QRadioButton>("optDatabase"));
+        QVERIFY(!control("cmdCompare")->isEnabled());
+
+        click(control("cmdWrite"));
+        const auto entries =
+            history::HistoryStore(*db::Database::open(app::session().DatabasePath)).entries(kBuilding).entries;
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(history::historyLine(entries[0]).mid(18), kBuilding + "  settings  write  verified  Comm 1");
+        QCOMPARE(history::historyLine(entries[1]).mid(18), kBuilding + "  settings  read  complete  Comm 1");
+        QCOMPARE(entries[0].values[1], QStringLiteral("SW2" "05050505" "72" "40" "000" "502917" "101")); // as sent
     }
 
     void readShowsTheControllerMemory()

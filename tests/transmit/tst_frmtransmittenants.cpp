@@ -1,6 +1,12 @@
 // The transmission screen connected to the simulator on a pseudo-terminal:
 // what the controller receives, what it answers, and what the screen says.
 #include "db/buildingtables.h"
+#include "db/recordset.h"
+#include "history/historystore.h"
+#include "tenants/tenantstore.h"
+#include "tenants/tenantline.h"
+#include "tenants/tenantrecords.h"
+#include "link/frmcompare.h"
 #include "link/frmconnect.h"
 #include "link/timeouts.h"
 #include "sim/simulator.h"
@@ -13,6 +19,9 @@
 #include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QTest>
 
@@ -59,6 +68,33 @@ private:
         QVERIFY(screen());
     }
 
+    QList<history::Entry> historyEntries()
+    {
+        return history::HistoryStore(*db::Database::open(app::session().DatabasePath)).entries("Oak Court").entries;
+    }
+    // The tenant at `location` given a new access code, as Apply stores it.
+    void changeCode(const QString &location, const QString &code)
+    {
+        auto database = db::Database::open(app::session().DatabasePath);
+        auto rows = database->openRecordset("Oak Court");
+        QVERIFY(tenants::moveToLocation(*rows, location));
+        rows->edit();
+        rows->setValue(tenants::TenantCode, code);
+        rows->update();
+    }
+    // The controller's tenant records as the database's rows would be written.
+    void controllerHoldsTheDatabase()
+    {
+        auto database = db::Database::open(app::session().DatabasePath);
+        auto rows = database->openRecordset("Oak Court");
+        const QStringList lines = tenants::tenantListLines(*rows);
+        for (int record = 0; record < lines.size(); ++record) {
+            const QString message = tenants::tenantWriteMessage(record, lines[record]);
+            const QByteArray payload = message.mid(message.indexOf('+') + 1).toLatin1();
+            QCOMPARE(simulator->memory().tenants[record].code + simulator->memory().tenants[record].phone, payload);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() { comm::setTimeoutScaleForTests(0.05); }
 
@@ -75,6 +111,7 @@ private Q_SLOTS:
         auto &registry = app::screens();
         registry.registerScreen(app::ScreenId::Connect, [] { return new comm::frmConnect; });
         registry.registerScreen(app::ScreenId::TransmitTenants, [] { return new tenants::frmTransmitTenants; });
+        registry.registerScreen(app::ScreenId::Compare, [] { return new comm::frmCompare; });
         registry.registerScreen(app::ScreenId::Writing, [] {
             return new tenants::frmProgress(app::ScreenId::Writing, "Writing", "Writing");
         });
@@ -121,6 +158,120 @@ private Q_SLOTS:
 
         click("optDatabase");
         QTRY_VERIFY(screen() && list()->count() == 3 && list()->item(1)->text().contains("Bob"));
+    }
+
+    // A controller that differs from the database in two tenants: Compare,
+    // offered only once a read has filled the list, shows exactly those,
+    // coloured and signed, and saves them through the report flow.
+    void compareShowsTheTenantsThatDiffer()
+    {
+        connectWith({});
+        QVERIFY(!screen()->findChild<QPushButton *>("cmdCompare")->isEnabled());
+        click("cmdWrite");
+        // Changed at the controller's own keypad since.
+        simulator->memory().tenants[0].phone = "555:199" + QByteArray(25, '0');
+        simulator->memory().tenants[2].code = "654321";
+        click("optTarvix");
+        auto *compare = screen()->findChild<QPushButton *>("cmdCompare");
+        QVERIFY(compare->isEnabled());
+        compare->click();
+        settle();
+        auto *window = app::screens().find<comm::frmCompare>(app::ScreenId::Compare);
+        QVERIFY(window);
+        QCOMPARE(window->findChild<QLabel *>("lblCount")->text(), QStringLiteral("2 differences"));
+        auto *grid = window->findChild<QTableWidget *>("grdCompare");
+        QStringList marked;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const bool signedRow = grid->item(row, 0)->text() == QStringLiteral("\u2260");
+            QCOMPARE(grid->item(row, 3)->background().style() != Qt::NoBrush, signedRow); // the colour beside the sign
+            if (signedRow)
+                marked << grid->item(row, 1)->text() + " " + grid->item(row, 2)->text() + ": " +
+                              grid->item(row, 3)->text() + " / " + grid->item(row, 4)->text();
+        }
+        QCOMPARE(marked, (QStringList{"1 phone: 555-0100 / 5550199", "3 code: 123456 / 654321"}));
+        window->findChild<QCheckBox *>("chkDifferencesOnly")->click();
+        int shown = 0;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            shown += grid->isRowHidden(row) ? 0 : 1;
+        QCOMPARE(shown, 2);
+
+        fx->seam.fileChoices.enqueue({fx->path("compare.txt"), false});
+        window->findChild<QAction *>("mnuFileSaveAs")->trigger();
+        QFile saved(fx->path("compare.txt"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QVERIFY(text.contains("2 differences\r\n"));
+        QCOMPARE(text.count(QStringLiteral("\u2260")), 2);
+        // Nothing was written to the controller or the database by comparing.
+        QCOMPARE(commandsStartingWith("MW").size(), 3);
+    }
+
+    // Every write and read goes into the history; against a verified write
+    // "Write changes only" sends the one edited tenant as one "MW" record,
+    // after which the controller holds what the database holds.
+    void changesOnlySendsTheEditedTenant()
+    {
+        connectWith({});
+        QVERIFY(!screen()->findChild<QPushButton *>("cmdWriteChanges")->isVisible());
+        click("cmdWrite");
+        click("optTarvix");
+        QList<history::Entry> entries = historyEntries();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].direction, history::Direction::Read);
+        QCOMPARE(entries[0].result, history::Result::Complete);
+        QCOMPARE(entries[1].result, history::Result::Verified);
+        QCOMPARE(entries[1].via, QStringLiteral("Comm 1"));
+        QCOMPARE(entries[1].values.size(), 3);
+
+        changeCode("2", "4321");
+        click("optDatabase");
+        QTRY_VERIFY(screen() && list()->item(1)->text().contains("4321"));
+        auto *changes = screen()->findChild<QPushButton *>("cmdWriteChanges");
+        QVERIFY(changes->isVisible() && changes->isEnabled());
+        const QString offer = screen()->findChild<QLabel *>("lblChanges")->text();
+        QVERIFY2(offer.startsWith("differences from the read of " + history::shortTime(entries[0].time) +
+                                  ": 1 record\n"),
+                 qPrintable(offer));
+        QVERIFY(offer.contains("keypad"));
+        fx->seam.clear();
+        const int before = simulator->commands().size();
+        click("cmdWriteChanges");
+        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully"}));
+        QCOMPARE(simulator->commands().mid(before), (QList<QByteArray>{"MW1+4321" + QByteArray(34, '0')}));
+        controllerHoldsTheDatabase();
+        entries = historyEntries();
+        QCOMPARE(entries.size(), 3);
+        QVERIFY(entries[0].changesOnly && entries[0].fullState);
+        QCOMPARE(entries[0].result, history::Result::Verified);
+        QVERIFY(screen()->findChild<QLabel *>("lblChanges")->text().contains(": 0 records"));
+    }
+
+    // A changes-only write the controller stops acknowledging half way: the
+    // history says which record went in, and the next one sends the rest.
+    void aHalfDoneChangesOnlyWriteIsFinishedByTheNext()
+    {
+        connectWith({.failAfter = 5}); // the handshake, three records, then one of the changes
+        click("cmdWrite");
+        changeCode("1", "1111");
+        changeCode("2", "2222");
+        changeCode("3", "3333");
+        click("optDatabase");
+        QTRY_VERIFY(screen() && screen()->findChild<QPushButton *>("cmdWriteChanges")->isVisible());
+        QVERIFY(screen()->findChild<QLabel *>("lblChanges")->text().contains(": 3 records"));
+        fx->seam.clear();
+        click("cmdWriteChanges");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix did not verify that your transmission was successful"}));
+        const history::Entry half = historyEntries()[0];
+        QCOMPARE(history::resultText(half), QStringLiteral("not verified at record 2"));
+        QVERIFY(screen()->findChild<QLabel *>("lblChanges")->text().contains(": 2 records"));
+
+        const int before = simulator->commands().size();
+        fx->seam.clear();
+        click("cmdWriteChanges");
+        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully"}));
+        QCOMPARE(simulator->commands().size() - before, 2);
+        QVERIFY(simulator->commands().mid(before)[0].startsWith("MW1+2222"));
+        controllerHoldsTheDatabase();
     }
 
     void anUnacknowledgedRecordStopsTheWrite()

@@ -1,0 +1,171 @@
+#include "history/historyentry.h"
+
+#include <algorithm>
+
+namespace history {
+
+QString directionWord(Direction direction)
+{
+    return direction == Direction::Write ? QStringLiteral("write") : QStringLiteral("read");
+}
+
+QString resultText(const Entry &entry)
+{
+    switch (entry.result) {
+    case Result::Verified:
+        return QStringLiteral("verified");
+    case Result::Complete:
+        return QStringLiteral("complete");
+    case Result::NotVerified:
+        // A data set sent as one or two messages has no records to count.
+        return entry.record > 0 ? QStringLiteral("not verified at record %1").arg(entry.record)
+                                : QStringLiteral("not verified");
+    case Result::NotResponding:
+        return QStringLiteral("not responding");
+    case Result::Cancelled:
+        break;
+    }
+    return QStringLiteral("cancelled at record %1").arg(entry.record);
+}
+
+QString shortTime(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+namespace {
+QString what(const Entry &entry)
+{
+    return directionWord(entry.direction) + (entry.changesOnly ? QStringLiteral(" (changes only)") : QString());
+}
+} // namespace
+
+QString historyLine(const Entry &entry)
+{
+    return QStringLiteral("%1  %2  %3  %4  %5  %6")
+        .arg(shortTime(entry.time), entry.building, entry.dataSet, what(entry), resultText(entry), entry.via);
+}
+
+QStringList historyCsvHeader()
+{
+    return {QStringLiteral("Time"),   QStringLiteral("Building"), QStringLiteral("Data set"),
+            QStringLiteral("Action"), QStringLiteral("Result"),   QStringLiteral("Via"),
+            QStringLiteral("Values")};
+}
+
+QStringList historyCsvRow(const Entry &entry)
+{
+    return {entry.time.toUTC().toString(Qt::ISODate), entry.building, entry.dataSet, what(entry),
+            resultText(entry), entry.via, entry.values.join(QStringLiteral(" | "))};
+}
+
+reports::Report historyReport(const QString &building, const QString &dataSet, const QList<Entry> &newestFirst,
+                              const QDate &date)
+{
+    using reports::PrintLine;
+    using reports::spaces;
+    const QString header = spaces(15) + building + QStringLiteral(" Programming History: ") +
+                           (dataSet.isEmpty() ? QStringLiteral("all data sets") : dataSet);
+    QStringList body;
+    for (const Entry &entry : newestFirst)
+        body << spaces(5) + historyLine(entry);
+    if (newestFirst.isEmpty())
+        body << spaces(5) + QStringLiteral("No writes or reads recorded");
+    reports::Report report;
+    report.fileLines = {QString(), QString(), header,
+                        spaces(15) + QStringLiteral("Saved ") + reports::shortDate(date), QString(), QString()};
+    report.fileLines << body;
+    report.printLines = QList<PrintLine>(6);
+    report.printLines << PrintLine{spaces(14) + building, 16, true} << PrintLine{} << PrintLine{} << PrintLine{header}
+                      << PrintLine{spaces(15) + QStringLiteral("Printed ") + reports::shortDate(date)} << PrintLine{}
+                      << PrintLine{};
+    for (const QString &line : body)
+        report.printLines << PrintLine{line};
+    report.proposedName = building + QStringLiteral("History");
+    return report;
+}
+
+QList<Entry> filtered(const QList<Entry> &newestFirst, const QString &dataSet)
+{
+    if (dataSet.isEmpty())
+        return newestFirst;
+    QList<Entry> result;
+    std::copy_if(newestFirst.cbegin(), newestFirst.cend(), std::back_inserter(result),
+                 [&dataSet](const Entry &e) { return e.dataSet == dataSet; });
+    return result;
+}
+
+std::optional<KnownState> knownTenantState(const QList<Entry> &newestFirst)
+{
+    for (const Entry &e : newestFirst) {
+        if (e.dataSet != kTenants || !e.fullState)
+            continue;
+        QString basis;
+        if (e.direction == Direction::Read)
+            basis = QStringLiteral("the read of %1").arg(shortTime(e.time));
+        else if (e.result == Result::Verified)
+            basis = QStringLiteral("the verified write of %1").arg(shortTime(e.time));
+        else
+            basis = QStringLiteral("the write of %1 (%2)").arg(shortTime(e.time), resultText(e));
+        return KnownState{e.values, basis};
+    }
+    return std::nullopt;
+}
+
+QString changesOffer(const KnownState &known, int changed)
+{
+    return QStringLiteral("differences from %1: %2 %3")
+        .arg(known.basis)
+        .arg(changed)
+        .arg(changed == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+}
+
+QStringList stateAfterWrite(const QStringList &known, const QStringList &current, const QList<int> &sent,
+                            int acknowledged)
+{
+    QStringList state = known;
+    for (int i = 0; i < acknowledged && i < sent.size(); ++i) {
+        const int record = sent[i];
+        if (record >= current.size())
+            continue;
+        while (state.size() <= record)
+            state << QString(); // only records past the known ones, sent in order, so never a gap
+        state[record] = current[record];
+    }
+    return state;
+}
+
+Entry tenantWriteEntry(const QString &building, const QString &via, const QStringList &lines,
+                       const QList<int> &records, bool changesOnly, Result result, int acknowledged,
+                       const std::optional<KnownState> &known)
+{
+    Entry entry{QDateTime::currentDateTimeUtc(), building, kTenants, Direction::Write, result};
+    entry.via = via;
+    entry.changesOnly = changesOnly;
+    // The location of the record the write stopped at, or of the last one done before a cancel.
+    const int stoppedAt = result == Result::Cancelled ? acknowledged - 1 : acknowledged;
+    entry.record = result != Result::Verified && stoppedAt >= 0 && stoppedAt < records.size() ? records[stoppedAt] + 1 : 0;
+    if (result == Result::Verified && !changesOnly) {
+        entry.values = lines.mid(0, records.size());
+        entry.fullState = true;
+    } else if (known) {
+        entry.values = stateAfterWrite(known->lines, lines, records, acknowledged);
+        entry.fullState = true;
+    } else {
+        for (const int record : records)
+            entry.values << lines.value(record);
+    }
+    return entry;
+}
+
+Entry tenantReadEntry(const QString &building, const QString &via, const QStringList &lines, Result result)
+{
+    Entry entry{QDateTime::currentDateTimeUtc(), building, kTenants, Direction::Read, result};
+    entry.via = via;
+    entry.record = result == Result::Complete ? 0 : int(lines.size());
+    entry.values = lines;
+    entry.fullState = result == Result::Complete;
+    return entry;
+}
+
+} // namespace history

@@ -1,0 +1,218 @@
+// The programming history's entries as tables: the result texts, the lines
+// and CSV rows, the controller's known tenant state and the state a partial
+// write leaves; the store on a real database file, and the History window.
+#include "history/frmhistory.h"
+#include "history/historyentry.h"
+#include "history/historystore.h"
+#include "support/appfixture.h"
+#include "db/recordset.h"
+#include "tenants/tenantcompare.h"
+#include "tenants/tenantline.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+using history::Direction;
+using history::Entry;
+using history::Result;
+
+Q_DECLARE_METATYPE(Entry)
+
+namespace {
+
+const QDateTime kTuesday(QDate(2026, 12, 8), QTime(14, 32), Qt::UTC);
+
+Entry entry(Direction direction, Result result, int record = 0, bool fullState = false,
+            const QString &dataSet = history::kTenants, QDateTime time = kTuesday)
+{
+    Entry e;
+    e.time = time;
+    e.building = "Oak Court";
+    e.dataSet = dataSet;
+    e.direction = direction;
+    e.result = result;
+    e.record = record;
+    e.via = "Comm 1";
+    e.fullState = fullState;
+    return e;
+}
+
+// Another tool's edit of one field of the history's row `row` (from 0).
+void damage(db::Database &database, int row, int column, const QString &value)
+{
+    auto rows = database.openRecordset(" History");
+    rows->moveFirst();
+    for (int i = 0; i < row; ++i)
+        rows->moveNext();
+    rows->edit();
+    rows->setValue(column, value);
+    rows->update();
+}
+
+QString line(const QString &id, const QString &code)
+{
+    return tenants::TenantListLine({id, "N" + id, "U", "555-01" + id, code});
+}
+
+} // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void results_data()
+    {
+        QTest::addColumn<Entry>("e");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("verified") << entry(Direction::Write, Result::Verified) << "verified";
+        QTest::newRow("complete") << entry(Direction::Read, Result::Complete) << "complete";
+        QTest::newRow("not verified") << entry(Direction::Write, Result::NotVerified, 3) << "not verified at record 3";
+        QTest::newRow("not responding") << entry(Direction::Read, Result::NotResponding) << "not responding";
+        QTest::newRow("cancelled") << entry(Direction::Write, Result::Cancelled, 12) << "cancelled at record 12";
+    }
+    void results()
+    {
+        QFETCH(Entry, e);
+        QFETCH(QString, text);
+        QCOMPARE(history::resultText(e), text);
+        QVERIFY(history::historyLine(e).contains("  " + text + "  Comm 1"));
+        QCOMPARE(history::historyCsvRow(e)[4], text);
+    }
+
+    void linesAndCsv()
+    {
+        Entry e = entry(Direction::Write, Result::Verified, 0, true);
+        e.changesOnly = true;
+        e.values = {"a", "b, c"};
+        QCOMPARE(history::historyLine(e), history::shortTime(kTuesday) + "  Oak Court  tenants  write (changes only)"
+                                                                          "  verified  Comm 1");
+        QCOMPARE(history::historyCsvRow(e), (QStringList{"2026-12-08T14:32:00Z", "Oak Court", "tenants",
+                                                         "write (changes only)", "verified", "Comm 1", "a | b, c"}));
+        QCOMPARE(history::historyCsvHeader().size(), history::historyCsvRow(e).size());
+    }
+
+    void knownState_data()
+    {
+        QTest::addColumn<QList<Entry>>("newestFirst");
+        QTest::addColumn<QString>("basis"); // empty: nothing known
+        const QDateTime monday = kTuesday.addDays(-1);
+        const QString tuesday = history::shortTime(kTuesday);
+        Entry write = entry(Direction::Write, Result::Verified, 0, true);
+        Entry read = entry(Direction::Read, Result::Complete, 0, true, history::kTenants, monday);
+        Entry partial = entry(Direction::Write, Result::NotVerified, 2, true);
+        QTest::newRow("nothing") << QList<Entry>{} << QString();
+        QTest::newRow("a verified write") << QList<Entry>{write} << "the verified write of " + tuesday;
+        QTest::newRow("a read") << QList<Entry>{read} << "the read of " + history::shortTime(monday);
+        QTest::newRow("newest first wins") << QList<Entry>{write, read} << "the verified write of " + tuesday;
+        QTest::newRow("a partial write that knows its state")
+            << QList<Entry>{partial, read} << "the write of " + tuesday + " (not verified at record 2)";
+        QTest::newRow("other data sets and entries without a state are passed over")
+            << QList<Entry>{entry(Direction::Write, Result::Verified, 0, true, history::kSettings),
+                            entry(Direction::Read, Result::NotResponding), read}
+            << "the read of " + history::shortTime(monday);
+    }
+    void knownState()
+    {
+        QFETCH(QList<Entry>, newestFirst);
+        QFETCH(QString, basis);
+        const auto known = history::knownTenantState(newestFirst);
+        QCOMPARE(known.has_value(), !basis.isEmpty());
+        if (known)
+            QCOMPARE(known->basis, basis);
+    }
+
+    void offerText()
+    {
+        const history::KnownState known{{}, "the verified write of 2026-12-10 14:32"};
+        QCOMPARE(history::changesOffer(known, 3),
+                 QStringLiteral("differences from the verified write of 2026-12-10 14:32: 3 records"));
+        QCOMPARE(history::changesOffer(known, 1),
+                 QStringLiteral("differences from the verified write of 2026-12-10 14:32: 1 record"));
+    }
+
+    // A changes-only write that fails half way: the state says which records
+    // went in, so the next changes-only write sends exactly the rest.
+    void aHalfWriteLeavesTheRestToSend()
+    {
+        const QStringList known{line("1", "1111"), line("2", "2222"), line("3", "3333"), line("4", "4444")};
+        QStringList current = known;
+        current[0] = line("1", "1112");
+        current[2] = line("3", "3334");
+        current << line("5", "5555");
+        const QList<int> sent = tenants::changedRecords(known, current);
+        QCOMPARE(sent, (QList<int>{0, 2, 4}));
+        const QStringList after = history::stateAfterWrite(known, current, sent, 1);
+        QCOMPARE(after, (QStringList{current[0], known[1], known[2], known[3]}));
+        QCOMPARE(tenants::changedRecords(after, current), (QList<int>{2, 4}));
+        QCOMPARE(history::stateAfterWrite(after, current, {2, 4}, 2), current);
+        QCOMPARE(tenants::changedRecords(current, current), QList<int>{});
+    }
+    // Entries go in and come back whole, newest first, per building; a row
+    // another tool damaged is counted, never shown as something else.
+    void storeKeepsEntriesAndCountsDamagedRows()
+    {
+        testsupport::AppFixture fx;
+        fx.makeDatabase();
+        auto database = db::Database::open(app::session().DatabasePath);
+        history::HistoryStore store(*database);
+        Entry first = entry(Direction::Write, Result::Verified, 0, true);
+        first.values = {"MW0+...", "a \"quoted\", line"};
+        Entry second = entry(Direction::Read, Result::Cancelled, 7, false, history::kTenants, kTuesday.addSecs(60));
+        Entry other = first;
+        other.building = "Elm";
+        store.append(first);
+        store.append(second);
+        store.append(other);
+        history::HistoryStore::Listing listing = store.entries("Oak Court");
+        QCOMPARE(listing.entries, (QList<Entry>{second, first}));
+        QCOMPARE(listing.unreadable, 0);
+        QCOMPARE(store.entries().entries.size(), 3);
+
+        damage(*database, 2, 4, "fine");
+        damage(*database, 1, 9, "[1");
+        listing = store.entries();
+        QCOMPARE(listing.entries, QList<Entry>{first});
+        QCOMPARE(listing.unreadable, 2);
+        QCOMPARE(history::unreadableRows(2), QStringLiteral("2 entries of the programming history could not be read."));
+    }
+
+    void historyWindowListsFiltersAndSaves()
+    {
+        testsupport::AppFixture fx;
+        fx.makeDatabase();
+        app::session().BuildingName = "Oak Court";
+        auto database = db::Database::open(app::session().DatabasePath);
+        history::HistoryStore store(*database);
+        store.append(entry(Direction::Write, Result::Verified, 0, true, history::kTenants));
+        store.append(entry(Direction::Read, Result::NotResponding, 0, false, history::kSettings, kTuesday.addSecs(60)));
+        damage(*database, 1, 0, "yesterday");
+        store.append(entry(Direction::Write, Result::NotVerified, 4, false, history::kTenants, kTuesday.addSecs(120)));
+        app::screens().registerScreen(app::ScreenId::History, [] { return new history::frmHistory; });
+        auto *window = app::screens().show(app::ScreenId::History);
+        QVERIFY(window);
+        auto *list = window->findChild<QListWidget *>("lstHistory");
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->item(0)->text().endsWith("tenants  write  not verified at record 4  Comm 1"));
+        QVERIFY(list->item(1)->text().endsWith("tenants  write  verified  Comm 1"));
+        QCOMPARE(window->findChild<QLabel *>("lblUnreadable")->text(),
+                 QStringLiteral("1 entry of the programming history could not be read."));
+        window->findChild<QComboBox *>("cboDataSet")->setCurrentText("settings");
+        QCOMPARE(list->count(), 0);
+        window->findChild<QComboBox *>("cboDataSet")->setCurrentText("tenants");
+        QCOMPARE(list->count(), 2);
+
+        fx.seam.fileChoices.enqueue({fx.path("history.txt"), false});
+        window->findChild<QAction *>("mnuFileSaveAs")->trigger();
+        QFile saved(fx.path("history.txt"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QVERIFY(text.contains("Oak Court Programming History: tenants\r\n"));
+        QVERIFY(text.contains("not verified at record 4  Comm 1\r\n"));
+        app::screens().reset();
+    }
+};
+
+QTEST_MAIN(HistoryTest)
+#include "tst_history.moc"
