@@ -78,7 +78,9 @@ void Recordset::setValue(int column, const QVariant &value)
     requireColumn(column);
     if (m_pending == Pending::None)
         throw DbError("set a value without add new or edit");
-    m_buffer[column] = value.isNull() ? QVariant() : QVariant(value.toString());
+    // A null string is stored as NULL, so the rows kept in memory must hold it as null too.
+    const bool isNull = value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isNull());
+    m_buffer[column] = isNull ? QVariant() : QVariant(value.toString());
 }
 
 void Recordset::update()

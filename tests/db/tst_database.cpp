@@ -132,6 +132,24 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(db::DbError, rows->value(0));
     }
 
+    // A null string and an empty one read back as they were set, from the rows
+    // the record set keeps and from the file alike.
+    void nullAndEmptyStringsStayApart()
+    {
+        auto database = db::Database::open(file);
+        database->createTable({"T", {"ID", "V"}, "ID", "ID"});
+        auto rows = database->openRecordset("T");
+        rows->addNew();
+        rows->setValue(0, QString());
+        rows->setValue(1, QStringLiteral(""));
+        rows->update();
+        rows->moveFirst();
+        QVERIFY(rows->value(0).isNull());
+        QVERIFY(!rows->value(1).isNull());
+        database->exec("VACUUM"); // any raw statement sends the next read back to the file
+        QCOMPARE(tableRows(file, "T"), (QList<QStringList>{{"<null>", ""}}));
+    }
+
     void locatingIsExactAndRunsOutAtTheEnd()
     {
         createBuilding(QStringLiteral("Oak Court"));
