@@ -1,6 +1,7 @@
 // compare: a building's controller against its database, difference by difference.
 #include "cli/command.h"
 #include "cli/datasets.h"
+#include "cli/lineoptions.h"
 #include "cli/output.h"
 #include "cli/status.h"
 #include "settings/settingscompare.h"
@@ -27,6 +28,7 @@ reports::Comparison comparisonOf(DataSet set, const QString &building, const Dat
 
 void compare(Context &context, const Invocation &call)
 {
+    chooseLine(context, call);
     const DataSet set = dataSetOf(call.words[0]);
     const Building b = context.building(call.words[1]);
     // The database's side first: a database that is no use fails before the line is touched.
@@ -45,9 +47,9 @@ QList<Command> compareCommands()
     return {
         {"compare",
          {kDataSetWords, "BUILDING"},
-         "[--modem NUMBER]",
+         kLineUsage,
          "Reads a data set from the building's controller and prints how it differs from the database.",
-         {{"modem", "Dial NUMBER through the modem on the comm port.", "NUMBER"}},
+         lineOptions(),
          compare},
     };
 }

@@ -1,6 +1,7 @@
 // write, read, report: the exchanges with a building's controller.
 #include "cli/command.h"
 #include "cli/datasets.h"
+#include "cli/lineoptions.h"
 #include "cli/output.h"
 #include "cli/status.h"
 #include "db/buildingtables.h"
@@ -22,23 +23,6 @@
 namespace cli {
 
 namespace {
-
-// --network HOST:PORT [--rfc2217]: the controller behind a device server.
-void chooseLine(Context &context, const Invocation &call)
-{
-    if (!call.has("network")) {
-        if (call.has("rfc2217"))
-            fail(kUsage, QStringLiteral("--rfc2217 goes with --network HOST:PORT"));
-        return;
-    }
-    std::optional<comm::NetworkAddress> address = comm::parseHostPort(call.value("network"));
-    if (!address)
-        fail(kUsage, QStringLiteral("--network takes HOST:PORT, the port from 1 to 65535"));
-    if (call.has("modem"))
-        fail(kUsage, QStringLiteral("--network does not go with --modem"));
-    address->rfc2217 = call.has("rfc2217");
-    context.useNetwork(address);
-}
 
 void writeSet(Context &context, const Invocation &call)
 {
@@ -191,30 +175,26 @@ void report(Context &context, const Invocation &call)
 
 QList<Command> controllerCommands()
 {
-    const QCommandLineOption modem{"modem", "Dial NUMBER through the modem on the comm port.", "NUMBER"};
-    const QCommandLineOption network{"network", "Reach the controller through the device server at HOST:PORT.",
-                                     "HOST:PORT"};
-    const QCommandLineOption rfc2217{"rfc2217", "With --network: the device server speaks RFC 2217 (COM port control)."};
-    const QString line = QStringLiteral("[--modem NUMBER | --network HOST:PORT [--rfc2217]]");
+    const QList<QCommandLineOption> line = lineOptions();
     return {
         {"write",
          {kDataSetWords, "BUILDING"},
-         line + QStringLiteral(" [--changes-only]"),
+         kLineUsage + QStringLiteral(" [--changes-only]"),
          "Writes a data set from the database into the building's controller and checks it.",
-         {modem, network, rfc2217,
+         line + QList<QCommandLineOption>{
           {"changes-only", "Tenants: write only the records that differ from the controller's last known list."}},
          writeSet},
         {"read",
          {kDataSetWords, "BUILDING"},
-         line,
+         kLineUsage,
          "Reads a data set from the building's controller and prints it.",
-         {modem, network, rfc2217},
+         line,
          readSet},
         {"report",
          {kDataSetWords, "BUILDING"},
-         "[--from database|controller] " + line + " -o FILE",
+         "[--from database|controller] " + kLineUsage + " -o FILE",
          "Saves a data set's report, from the database or read from the controller.",
-         {modem, network, rfc2217,
+         line + QList<QCommandLineOption>{
           {"from", "Where the values come from: database (the default) or controller.", "database|controller"},
           {"o", "Save the report in FILE.", "FILE"}},
          report},

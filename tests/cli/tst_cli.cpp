@@ -245,7 +245,7 @@ private Q_SLOTS:
         for (const char *line : {"  buildings\n", "  import settings|codes|tenants BUILDING FILE\n",
                                  "  report settings|codes|tenants BUILDING [--from database|controller] [--modem NUMBER | --network "
                                  "HOST:PORT [--rfc2217]] -o FILE\n",
-                                 "  compare settings|codes|tenants BUILDING [--modem NUMBER]\n",
+                                 "  compare settings|codes|tenants BUILDING [--modem NUMBER | --network HOST:PORT [--rfc2217]]\n",
                                  "5 the controller differs from the database (compare)\n"})
             QVERIFY2(all.out.contains(QLatin1String(line)), line);
         const Run one = cli({"report", "--help"});
