@@ -2,6 +2,7 @@
 // controller. Budgets: one changed tenant written with "Write changes only"
 // against tarvix-sim at 9600 baud in under 2% of the time of a full write of
 // 250; the comparison of 250 tenants computed in under 5 ms.
+#include "support/simulatorprocess.h"
 #include "link/connection.h"
 #include "support/benchtable.h"
 #include "tenants/tenantcompare.h"
@@ -28,32 +29,12 @@ constexpr double kCompareBudgetMs = 5.0;
 bool g_withinBudget = true;
 
 // A simulator in its own process; its first line of output is its device.
-class SimulatorProcess {
+class SimulatorProcess : public bench::SimulatorProcess {
 public:
     explicit SimulatorProcess(const QStringList &arguments)
+        : bench::SimulatorProcess(QStringLiteral(TARVIX_SIM_PROGRAM), arguments)
     {
-        m_process.setProgram(QStringLiteral(TARVIX_SIM_PROGRAM));
-        m_process.setArguments(arguments);
-        m_process.start();
-        QEventLoop loop;
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, [&] {
-            if (m_process.canReadLine())
-                loop.quit();
-        });
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        if (!m_process.canReadLine())
-            loop.exec();
-        device = QString::fromUtf8(m_process.readLine()).trimmed();
     }
-    ~SimulatorProcess()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(2000);
-    }
-    QString device;
-
-private:
-    QProcess m_process;
 };
 
 QStringList tenantList(int changedCode = 0)

@@ -9,6 +9,7 @@
 // settings and special codes are shown beside their line time, without a
 // budget); an exchange adds under 0.2 ms at the median and 1 ms at the 99th
 // percentile.
+#include "support/simulatorprocess.h"
 #include "app/sessionstate.h"
 #include "link/connection.h"
 #include "link/exchange.h"
@@ -42,32 +43,12 @@ constexpr double kLineTimeBudget = 1.02;
 bool g_withinBudget = true;
 
 // A simulator in its own process; its first line of output is its device.
-class SimulatorProcess {
+class SimulatorProcess : public bench::SimulatorProcess {
 public:
     explicit SimulatorProcess(const QStringList &arguments)
+        : bench::SimulatorProcess(QStringLiteral(TARVIX_SIM_PROGRAM), arguments)
     {
-        m_process.setProgram(QStringLiteral(TARVIX_SIM_PROGRAM));
-        m_process.setArguments(arguments);
-        m_process.start();
-        QEventLoop loop;
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, [&] {
-            if (m_process.canReadLine())
-                loop.quit();
-        });
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        if (!m_process.canReadLine())
-            loop.exec();
-        device = QString::fromUtf8(m_process.readLine()).trimmed();
     }
-    ~SimulatorProcess()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(2000);
-    }
-    QString device;
-
-private:
-    QProcess m_process;
 };
 
 // `rfc2217` set: `device` is the device server's HOST:PORT.

@@ -9,16 +9,6 @@ namespace {
 
 const QString kIdColumn = QStringLiteral("ID");
 
-void addRows(Database &database, const QString &table, const QList<QVariantList> &rows)
-{
-    auto recordset = database.openRecordset(table);
-    for (const QVariantList &row : rows) {
-        recordset->addNew();
-        for (int column = 0; column < row.size(); ++column)
-            recordset->setValue(column, row[column]);
-        recordset->update();
-    }
-}
 
 QVariantList texts(const QStringList &values)
 {
@@ -107,6 +97,17 @@ void resetTenantTable(Database &database, const QString &building)
     for (int column = 0; column < hint.size(); ++column)
         tenants->setValue(column, hint[column]);
     tenants->update();
+}
+
+void addRows(Database &database, const QString &table, const QList<QVariantList> &rows)
+{
+    auto recordset = database.openRecordset(table);
+    for (const QVariantList &row : rows) {
+        recordset->addNew();
+        for (int column = 0; column < row.size(); ++column)
+            recordset->setValue(column, row[column]);
+        recordset->update();
+    }
 }
 
 void createBuildingDatabase(const QString &path)

@@ -40,4 +40,7 @@ void resetTenantTable(Database &database, const QString &building);
 // A new database file holding Main with its hint row.
 void createBuildingDatabase(const QString &path);
 
+// Adds each row, in order, to the logical table `table`.
+void addRows(Database &database, const QString &table, const QList<QVariantList> &rows);
+
 } // namespace db

@@ -40,16 +40,6 @@ bool allText(const SourceTable &table)
     return !table.text.contains(false);
 }
 
-void addRows(db::Database &database, const QString &table, const QList<QVariantList> &rows)
-{
-    auto recordset = database.openRecordset(table);
-    for (const QVariantList &row : rows) {
-        recordset->addNew();
-        for (int column = 0; column < row.size(); ++column)
-            recordset->setValue(column, row[column]);
-        recordset->update();
-    }
-}
 
 void createTable(db::Database &database, const QString &source, const QString &name, const QStringList &columns)
 {
@@ -101,7 +91,7 @@ Summary importAll(const QString &source, const QString &scratch, int fd)
     }
     db::Transaction transaction(*database);
     createTable(*database, source, db::kMainTable, mainColumns);
-    addRows(*database, db::kMainTable, main.rows);
+    db::addRows(*database, db::kMainTable, main.rows);
 
     for (int i = 0; i < steps.size(); ++i) {
         const TableStep &step = steps[i];
@@ -119,7 +109,7 @@ Summary importAll(const QString &source, const QString &scratch, int fd)
         if (step.kind == TableKind::Tenants && table.rows.size() > kMaxTenants)
             throw Refusal{Report::SourceError, why::tooManyTenants(source, step.table, int(table.rows.size()))};
         createTable(*database, source, step.table, columns);
-        addRows(*database, step.table, table.rows);
+        db::addRows(*database, step.table, table.rows);
         if (step.kind == TableKind::Tenants && step.building > 0)
             summary.tenants += int(table.rows.size());
     }
