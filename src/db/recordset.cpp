@@ -4,6 +4,8 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace db {
 
 namespace {
@@ -86,6 +88,12 @@ void Recordset::update()
     const int count = int(m_columns.size());
     const Pending pending = std::exchange(m_pending, Pending::None);
     if (pending == Pending::Adding) {
+        // Another program adding to this table waits here until this row is in.
+        std::optional<Transaction> transaction;
+        if (m_db.onServer()) {
+            transaction.emplace(m_db);
+            m_db.query(QStringLiteral("SELECT id FROM tarvix_tables WHERE id = ? FOR UPDATE"), {m_tableId});
+        }
         // After every row there is, including rows another record set added.
         QSqlQuery last = m_db.query(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM tarvix_rows WHERE table_id = ?"),
                                    {m_tableId});
@@ -94,6 +102,8 @@ void Recordset::update()
         QVariantList bindings{m_tableId, seq};
         bindings << m_buffer;
         m_db.query(insertRowStatement(count), bindings);
+        if (transaction)
+            transaction->commit();
         m_rows.push_back({seq, m_buffer});
         written();
     } else if (pending == Pending::Editing) {
