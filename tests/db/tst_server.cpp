@@ -172,6 +172,50 @@ private Q_SLOTS:
         QCOMPARE(tableRows(address, db::kMainTable).first().first(), QStringLiteral("changed"));
     }
 
+    void twoProgramsAddingOneNameGetOneBuilding()
+    {
+        const QString address = freshDatabase();
+        db::Database::open(address);
+        db::Database::closeAll();
+        // Four copies of the command line, all past reading the list before
+        // any adds: held at their write until each one waits there.
+        Admin admin(m_name);
+        admin.exec(QStringLiteral("BEGIN"));
+        admin.exec(QStringLiteral("SELECT id FROM tarvix_tables WHERE id = 1 FOR UPDATE"));
+        QList<QProcess *> programs;
+        for (int i = 0; i < 4; ++i) {
+            auto *program = new QProcess(this);
+            program->start(QStringLiteral(CLI_PATH),
+                           {QStringLiteral("--app-dir"), fx->folder(), QStringLiteral("--db"), address,
+                            QStringLiteral("add-building"), QStringLiteral("Oak Court"), QStringLiteral("--address"),
+                            QStringLiteral("2 Oak"), QStringLiteral("--phone"), QStringLiteral("5550100"),
+                            QStringLiteral("--units"), QStringLiteral("12"), QStringLiteral("--manager"),
+                            QStringLiteral("Ann"), QStringLiteral("--mgr-phone"), QStringLiteral("5550101")});
+            programs << program;
+        }
+        Admin watch(QStringLiteral("postgres"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return watch.value(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = '%1' "
+                                                  "AND wait_event_type = 'Lock'").arg(m_name)) == QLatin1String("4");
+            },
+            60000));
+        admin.exec(QStringLiteral("COMMIT"));
+        int added = 0;
+        for (QProcess *program : programs) {
+            QVERIFY(program->waitForFinished(60000));
+            const QString errors = QString::fromUtf8(program->readAllStandardError());
+            if (program->exitCode() == 0)
+                ++added;
+            else
+                QCOMPARE(errors.trimmed(), QStringLiteral("Duplicated Name"));
+        }
+        QCOMPARE(added, 1);
+        QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM tarvix_rows WHERE table_id = 1 AND v1 = 'Oak Court'")),
+                 QStringLiteral("1"));
+        QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM tarvix_tables")), QStringLiteral("4"));
+    }
+
     void anUnreachableServerIsADatabaseFailure()
     {
         const QString nowhere = db::serverAddressText({QStringLiteral("tarvix"), fx->folder(), 5432, QStringLiteral("x")});
