@@ -26,6 +26,20 @@ Recordset::Recordset(Database &db, qint64 tableId, QStringList columns)
     m_rows = m_db.rowsOf(m_tableId, int(m_columns.size()), m_generation);
 }
 
+QString Recordset::unchanged(qsizetype count) const
+{
+    // Each value as this record set read it, NULL matching NULL.
+    return valueList(int(count), m_db.onServer() ? QStringLiteral("v%1 IS NOT DISTINCT FROM ?")
+                                                 : QStringLiteral("v%1 IS ?"))
+        .replace(QStringLiteral(", "), QStringLiteral(" AND "));
+}
+
+void Recordset::changedElsewhere()
+{
+    m_db.forgetKeptRows();
+    throw RowChanged();
+}
+
 void Recordset::written() { m_generation = m_db.wrote(m_tableId, m_generation, m_rows); }
 
 void Recordset::moveFirst()
@@ -80,7 +94,9 @@ void Recordset::setValue(int column, const QVariant &value)
     requireColumn(column);
     if (m_pending == Pending::None)
         throw DbError("set a value without add new or edit");
-    m_buffer[column] = value.isNull() ? QVariant() : QVariant(value.toString());
+    // A null string is stored as NULL, so it is kept as one too.
+    const QString text = value.toString();
+    m_buffer[column] = value.isNull() || text.isNull() ? QVariant() : QVariant(text);
 }
 
 void Recordset::update()
@@ -109,10 +125,12 @@ void Recordset::update()
     } else if (pending == Pending::Editing) {
         const Row &row = current();
         QVariantList bindings = m_buffer;
-        bindings << m_tableId << row.seq;
-        m_db.query(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ?")
-                      .arg(valueList(count, QStringLiteral("v%1 = ?"))),
-                  bindings);
+        bindings << m_tableId << row.seq << row.values;
+        QSqlQuery edited = m_db.query(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ? AND %2")
+                                          .arg(valueList(count, QStringLiteral("v%1 = ?")), unchanged(count)),
+                                      bindings);
+        if (edited.numRowsAffected() != 1)
+            changedElsewhere();
         m_rows[m_position].values = m_buffer;
         written();
     } else {
@@ -123,7 +141,13 @@ void Recordset::update()
 void Recordset::deleteCurrent()
 {
     const Row &row = current();
-    m_db.query(QStringLiteral("DELETE FROM tarvix_rows WHERE table_id = ? AND seq = ?"), {m_tableId, row.seq});
+    QVariantList bindings{m_tableId, row.seq};
+    bindings << row.values;
+    QSqlQuery deleted = m_db.query(
+        QStringLiteral("DELETE FROM tarvix_rows WHERE table_id = ? AND seq = ? AND %1").arg(unchanged(m_columns.size())),
+        bindings);
+    if (deleted.numRowsAffected() != 1)
+        changedElsewhere();
     m_rows.remove(m_position);
     m_afterDelete = true;
     written();
