@@ -39,6 +39,7 @@ QList<Command> buildingCommands();
 QList<Command> dataCommands();
 QList<Command> controllerCommands();
 QList<Command> importCommands();
+QList<Command> copyCommands();
 
 // Every command, in the order usage lists them.
 const QList<Command> &allCommands();

@@ -13,7 +13,7 @@ const QList<Command> &allCommands()
 {
     static const QList<Command> commands = [] {
         QList<Command> all;
-        all << buildingCommands() << dataCommands() << controllerCommands() << importCommands();
+        all << buildingCommands() << dataCommands() << controllerCommands() << importCommands() << copyCommands();
         return all;
     }();
     return commands;

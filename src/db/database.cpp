@@ -277,6 +277,16 @@ std::optional<Database::Entry> Database::find(const QString &name)
     return entry;
 }
 
+std::optional<TableDef> Database::definition(const QString &name)
+{
+    const std::optional<Entry> entry = find(name);
+    if (!entry)
+        return std::nullopt;
+    QSqlQuery index = query(QStringLiteral("SELECT index_name, index_column FROM tarvix_tables WHERE id = ?"), {entry->id});
+    index.next();
+    return TableDef{entry->name, entry->columns, index.value(0).toString(), index.value(1).toString()};
+}
+
 std::optional<int> Database::walkTo(const QString &name)
 {
     const std::optional<Entry> entry = find(name);

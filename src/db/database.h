@@ -72,6 +72,8 @@ public:
     // table in any case of A to Z.
     void createTable(const TableDef &def);
     std::unique_ptr<Recordset> openRecordset(const QString &table);
+    // The logical table of exactly this name as it was made; empty when none.
+    std::optional<TableDef> definition(const QString &name);
 
     // Runs one statement with positional bindings; throws on failure. For the
     // engine's own statements (VACUUM, PRAGMA); rows kept are read again after it.

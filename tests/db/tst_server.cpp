@@ -7,6 +7,7 @@
 #include "db/tablewalk.h"
 #include "support/appfixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -214,6 +215,55 @@ private Q_SLOTS:
         QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM tarvix_rows WHERE table_id = 1 AND v1 = 'Oak Court'")),
                  QStringLiteral("1"));
         QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM tarvix_tables")), QStringLiteral("4"));
+    }
+
+    // The README's steps for an office: a role and a database it owns, a file
+    // moved over with copy-database, the programs pointed at it, a backup.
+    void theReadmeStepsWorkOnAFreshCluster()
+    {
+        const QString role = QStringLiteral("office_%1").arg(QCoreApplication::applicationPid());
+        const QString name = QStringLiteral("buildings_%1").arg(QCoreApplication::applicationPid());
+        {
+            Admin admin(QStringLiteral("postgres"));
+            admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+            admin.exec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, role));
+        }
+        const QString file = fx->makeDatabase();
+        fx->addBuilding(QStringLiteral("Birch Hall"));
+        fx->setTenants(QStringLiteral("Birch Hall"), {{"1", "Kim", "4", "555-0101", "1234"}, {"2", "Lee", "5", "", ""}});
+        db::Database::closeAll();
+        const QString address = db::serverAddressText({role, socketFolder(), 5432, name});
+        const auto cli = [&](const QStringList &arguments) {
+            auto *program = new QProcess(this);
+            program->start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("--app-dir"), fx->folder()} + arguments);
+            program->waitForFinished(60000);
+            return program;
+        };
+
+        QProcess *copy = cli({QStringLiteral("copy-database"), file, address});
+        QCOMPARE(copy->exitCode(), 0);
+        QProcess *listing = cli({QStringLiteral("--db"), address, QStringLiteral("buildings")});
+        QCOMPARE(listing->exitCode(), 0);
+        QVERIFY(listing->readAllStandardOutput().contains("Birch Hall"));
+        for (const QString &table : {db::kMainTable, QStringLiteral("Birch Hall"), QStringLiteral("Settings:Birch Hall"),
+                                     QStringLiteral("SpecialCodes:Birch Hall")})
+            QCOMPARE(tableRows(address, table), tableRows(file, table));
+        QCOMPARE(db::Database::open(address)->definition(db::kMainTable)->indexColumn, QStringLiteral("ID"));
+        db::Database::closeAll();
+
+        QProcess *again = cli({QStringLiteral("copy-database"), file, address});
+        QCOMPARE(again->exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(again->readAllStandardError()).trimmed(),
+                 QStringLiteral("The target database already holds buildings. Nothing was copied."));
+
+        QProcess dump;
+        dump.start(QStringLiteral("pg_dump"), {QStringLiteral("-h"), socketFolder(), QStringLiteral("-U"), role,
+                                                QStringLiteral("-f"), fx->path(QStringLiteral("buildings.sql")), name});
+        QVERIFY(dump.waitForFinished(60000));
+        QCOMPARE(dump.exitCode(), 0);
+        QFile backup(fx->path(QStringLiteral("buildings.sql")));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QVERIFY(backup.readAll().contains("Birch Hall"));
     }
 
     void anUnreachableServerIsADatabaseFailure()
