@@ -42,6 +42,7 @@ QList<Command> controllerCommands();
 QList<Command> importCommands();
 QList<Command> compareCommands();
 QList<Command> historyCommands();
+QList<Command> copyCommands();
 
 // Every command, in the order usage lists them.
 const QList<Command> &allCommands();

@@ -14,7 +14,7 @@ const QList<Command> &allCommands()
     static const QList<Command> commands = [] {
         QList<Command> all;
         all << buildingCommands() << dataCommands() << controllerCommands() << importCommands()
-            << compareCommands() << historyCommands();
+            << compareCommands() << historyCommands() << copyCommands();
         return all;
     }();
     return commands;
@@ -26,7 +26,7 @@ const QList<QCommandLineOption> &globalOptions()
 {
     static const QList<QCommandLineOption> options{
         {"app-dir", "The application folder: setup.txt, the default database, Saved.", "DIR"},
-        {"db", "The building database to use instead of the default one.", "FILE"},
+        {"db", "The building database to use instead of the default one: a file, or postgresql://USER@HOST[:PORT]/DBNAME.", "FILE"},
         {"port", "The comm port number, 1 to 32767, instead of setup.txt's.", "N"},
         {"trace", "Record every byte on the line in FILE.", "FILE"},
         {{"h", "help"}, "Show this help, or a command's own with COMMAND --help."},

@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "cli/status.h"
 #include "db/buildingtables.h"
+#include "db/serveraddress.h"
 #include "link/exchange.h"
 #include "link/serialtrace.h"
 #include "settings/settingswire.h"
@@ -53,7 +54,7 @@ Context::Context(const GlobalOptions &options, const QString &executableFolder)
 db::OpenedTable Context::openTable(const QString &table)
 {
     // A database named with --db is never made: a mistyped name must not pass for a new one.
-    if (!QFileInfo(m_databasePath).isFile())
+    if (!db::isServerAddress(m_databasePath) && !QFileInfo(m_databasePath).isFile())
         fail(kNoDatabase, kNoDatabaseText);
     try {
         return db::openBuildingData(m_databasePath, table);

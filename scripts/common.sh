@@ -5,6 +5,8 @@ BUILD_DIR=${BUILD_DIR:-$TOP/build}
 PACKAGES=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev
   # reading Access files to import
   pkg-config mdbtools-dev mdbtools
+  # a throwaway database server for the tests labelled postgres, and its Qt SQL driver
+  postgresql libqt6sql6-psql
   # the desktop journeys: X server, window manager, input, the accessibility tree
   xvfb openbox xdotool wmctrl x11-utils dbus-daemon dbus-session-bus-common at-spi2-core python3 python3-pyatspi)
 

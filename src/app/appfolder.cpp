@@ -9,6 +9,7 @@ namespace app {
 
 namespace {
 QString g_appFolder;
+QString g_databaseChoice;
 }
 
 QString chooseAppFolder(const QStringList &arguments, const QString &executableFolder)
@@ -36,6 +37,19 @@ QString installedDataFolder(const QString &executableFolder)
 const QString &appFolder() { return g_appFolder; }
 
 void setAppFolder(const QString &folder) { g_appFolder = folder; }
+
+QString chooseDatabase(const QStringList &arguments)
+{
+    const qsizetype flag = arguments.indexOf(QStringLiteral("--db"));
+    return flag >= 0 && flag + 1 < arguments.size() ? arguments[flag + 1] : QString();
+}
+
+void setDatabaseChoice(const QString &database) { g_databaseChoice = database; }
+
+QString startDatabasePath()
+{
+    return g_databaseChoice.isEmpty() ? defaultDatabasePath(g_appFolder) : g_databaseChoice;
+}
 
 QString versionText(int major, int minor, int patch)
 {

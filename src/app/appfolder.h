@@ -25,4 +25,10 @@ QString programVersionText();
 inline const QString kDefaultDatabaseName = QStringLiteral("TarvixRemote.mdb");
 QString defaultDatabasePath(const QString &appFolder);
 
+// --db FILE or --db postgresql://USER@HOST[:PORT]/DBNAME; empty without it.
+QString chooseDatabase(const QStringList &arguments);
+void setDatabaseChoice(const QString &database);
+// The database the sign-on opens: the one chosen, else the folder's default.
+QString startDatabasePath();
+
 } // namespace app

@@ -44,7 +44,7 @@ QString environmentHelp()
 QString programHelpText()
 {
     return QStringLiteral(
-               "usage: tarvix [--app-dir DIR] [--trace FILE]\n"
+               "usage: tarvix [--app-dir DIR] [--db DATABASE] [--trace FILE]\n"
                "Keeps a database of buildings and the settings, special codes and tenant\n"
                "lists of their entry controllers, and writes them to and reads them from\n"
                "the controllers over a serial cable or a modem.\n"
@@ -52,6 +52,9 @@ QString programHelpText()
                "Options:\n"
                "  --app-dir DIR   the application folder: setup.txt, the default database\n"
                "                  TarvixRemote.mdb and the Saved reports folder\n"
+               "  --db DATABASE   the building database instead of the default one: a file,\n"
+               "                  or a server database as postgresql://USER@HOST[:PORT]/DBNAME\n"
+               "                  (the password from PGPASSWORD or ~/.pgpass)\n"
                "  --trace FILE    write every byte sent and received, and every time-out, to FILE\n"
                "  -h, --help      show this help\n"
                "  --version       show the version\n"
@@ -66,7 +69,7 @@ std::optional<int> answerInfoRequest(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QString text;
-    switch (infoRequest(arguments, {QStringLiteral("--app-dir"), QStringLiteral("--trace")})) {
+    switch (infoRequest(arguments, {QStringLiteral("--app-dir"), QStringLiteral("--db"), QStringLiteral("--trace")})) {
     case InfoRequest::None:
         return std::nullopt;
     case InfoRequest::Help:

@@ -35,7 +35,7 @@ void frmSignOn::load()
     // rather than after it.
     QTimer::singleShot(0, this, [] {
         try {
-            db::Database::open(defaultDatabasePath(appFolder()))->tableCount();
+            db::Database::open(startDatabasePath())->tableCount();
         } catch (const db::DbError &) {
             // The timer's own open reports an unusable file.
         }
@@ -46,7 +46,7 @@ void frmSignOn::tmrSignOn_Timer()
 {
     tmrSignOn->stop();
     SessionState &s = session();
-    s.DatabasePath = defaultDatabasePath(appFolder());
+    s.DatabasePath = startDatabasePath();
     try {
         s.ActiveDatabase = db::Database::open(s.DatabasePath);
         // An empty file opens as an empty database: without Main it is no

@@ -58,6 +58,12 @@ AddResult addBuilding(db::Database &database, db::Recordset &rows, const Buildin
     rows.setValue(db::MainName, fields.name);
     writeDetails(rows, fields);
     rows.update();
+    // Another program may have added the name since the list was read: its
+    // Main row is in now that this one waited for its turn to add.
+    if (database.walkTo(fields.name)) {
+        result.outcome = AddOutcome::Duplicate;
+        return result;
+    }
     db::createBuildingTables(database, fields.name);
     transaction.commit();
     result.outcome = AddOutcome::Added;

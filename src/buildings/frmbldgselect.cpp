@@ -20,6 +20,7 @@ const QString kCancel = QStringLiteral("Cancel");
 const QString kDeleteQuestion = QStringLiteral("Do you want to delete this building?");
 const QString kClearTitle = QStringLiteral("Clear Record");
 const QString kIncorrectData = QStringLiteral("Incorrect data");
+const QString kChangedElsewhere = QStringLiteral("This building was changed by another user. The list has been reloaded.");
 } // namespace
 
 frmBldgSelect::frmBldgSelect(QWidget *parent)
@@ -210,6 +211,8 @@ void frmBldgSelect::cmdClear_Click()
             clearBuilding(*s.ActiveRecordset);
             s.ActiveRecordset->moveFirst();
             s.LastBuildingName.clear();
+        } catch (const db::RowChanged &) {
+            ui::notice(kChangedElsewhere);
         } catch (const db::DbError &) {
             ui::notice(kIncorrectData);
         }
@@ -233,6 +236,8 @@ void frmBldgSelect::cmdApply_Click()
         try {
             deleteBuilding(*s.ActiveRecordset, s.CurrentId);
             s.BuildingName.clear();
+        } catch (const db::RowChanged &) {
+            ui::notice(kChangedElsewhere);
         } catch (const db::DbError &) {
             ui::notice(kIncorrectData);
         }
@@ -249,8 +254,8 @@ void frmBldgSelect::cmdApply_Click()
     }
 
     try {
-        s.openBuildingData(db::kMainTable);
         if (AddMode) {
+            s.openBuildingData(db::kMainTable);
             const AddResult added = addBuilding(*s.ActiveDatabase, *s.ActiveRecordset, f);
             if (added.outcome == AddOutcome::Duplicate) {
                 ui::notice(QStringLiteral("Duplicated Name"));
@@ -265,10 +270,15 @@ void frmBldgSelect::cmdApply_Click()
                 s.BuildingName = f.name;
             }
         } else {
+            // On the rows the screen loaded: a row changed since is not overwritten.
+            if (!s.ActiveRecordset)
+                s.openBuildingData(db::kMainTable);
             modifyBuilding(*s.ActiveRecordset, s.CurrentId, f);
             s.BuildingName = f.name;
         }
         s.LastBuildingName = f.name;
+    } catch (const db::RowChanged &) {
+        ui::notice(kChangedElsewhere);
     } catch (const db::DbError &) {
         ui::notice(kIncorrectData);
     }

@@ -110,20 +110,21 @@ void addRows(Database &database, const QString &table, const QList<QVariantList>
     }
 }
 
-void createBuildingDatabase(const QString &path)
+void createMainTable(Database &database)
 {
-    auto database = Database::create(path);
-    Transaction transaction(*database);
-    database->createTable({kMainTable,
+    Transaction transaction(database);
+    database.createTable({kMainTable,
                            {kIdColumn, QStringLiteral("Name"), QStringLiteral("Address"),
                             QStringLiteral("Phone"), QStringLiteral("Units"), QStringLiteral("Manager"),
                             QStringLiteral("MgrPhone")},
                            kIdColumn, kIdColumn});
-    addRows(*database, kMainTable,
+    addRows(database, kMainTable,
             {texts({QStringLiteral("1"), QStringLiteral("Add Location"),
                     QStringLiteral("Click Add Location to enter your first building"), QString(),
                     QString(), QString(), QString()})});
     transaction.commit();
 }
+
+void createBuildingDatabase(const QString &path) { createMainTable(*Database::create(path)); }
 
 } // namespace db

@@ -37,6 +37,9 @@ void createBuildingTables(Database &database, const QString &building);
 // Back to one tenant row, the hint row: for a deleted building added again.
 void resetTenantTable(Database &database, const QString &building);
 
+// Main with its hint row, in a database that has no table yet.
+void createMainTable(Database &database);
+
 // A new database file holding Main with its hint row.
 void createBuildingDatabase(const QString &path);
 

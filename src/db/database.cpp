@@ -1,6 +1,8 @@
 #include "db/database.h"
+#include "db/buildingtables.h"
 #include "db/recordset.h"
 #include "db/schema.h"
+#include "db/serveraddress.h"
 #include "db/upgrade.h"
 
 #include <QFileInfo>
@@ -19,6 +21,14 @@ QHash<QString, std::shared_ptr<Database>> &connections()
 
 int g_connectionSerial = 0;
 
+// The client library's own ways: a password from PGPASSWORD or ~/.pgpass,
+// TLS whenever the server offers it, and no wait past ten seconds for it.
+const QString kServerOptions = QStringLiteral("connect_timeout=10;sslmode=prefer;application_name=tarvix");
+
+// Any number, the same in every copy of the program: taken while a first
+// connection looks for the schema and makes it.
+constexpr qint64 kSchemaLock = 0x7461727669780001LL;
+
 QString canonicalKey(const QString &path)
 {
     const QFileInfo info(path);
@@ -32,6 +42,13 @@ QSqlQuery run(QSqlDatabase &connection, const QString &sql, const QVariantList &
 {
     QSqlQuery query(connection);
     query.setForwardOnly(true);
+    // A server prepares only plain statements: BEGIN, SAVEPOINT or CREATE,
+    // which have nothing bound, run as they are.
+    if (bindings.isEmpty() && connection.driverName() == QLatin1String("QPSQL")) {
+        if (!query.exec(sql))
+            throw DbError(query.lastError().text().toStdString());
+        return query;
+    }
     if (!query.prepare(sql))
         throw DbError(query.lastError().text().toStdString());
     for (const QVariant &value : bindings)
@@ -58,6 +75,8 @@ std::shared_ptr<Database> Database::open(const QString &path) { return connect(p
 
 std::shared_ptr<Database> Database::create(const QString &path)
 {
+    if (isServerAddress(path))
+        throw DbError("a server database is made by the server's administrator");
     if (QFileInfo::exists(path))
         throw DbError("the database file already exists");
     auto database = connect(path, false);
@@ -71,8 +90,50 @@ std::shared_ptr<Database> Database::create(const QString &path)
 
 void Database::closeAll() { connections().clear(); }
 
+std::shared_ptr<Database> Database::connectServer(const QString &text)
+{
+    const std::optional<ServerAddress> address = parseServerAddress(text);
+    if (!address)
+        throw FileRefused(QStringLiteral("%1 is not a server database address: use postgresql://USER@HOST[:PORT]/DBNAME "
+                                         "(the password goes in PGPASSWORD or ~/.pgpass).")
+                              .arg(isServerAddress(text) ? QStringLiteral("This") : text));
+    const QString key = serverAddressText(*address);
+    if (auto found = connections().find(key); found != connections().end())
+        return found.value();
+
+    std::shared_ptr<Database> database(new Database(key, QStringLiteral("tarvix-db-%1").arg(++g_connectionSerial)));
+    database->m_server = true;
+    database->m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), database->m_connectionName);
+    if (!database->m_db.isValid())
+        throw DbError("the PostgreSQL driver of Qt SQL is not installed");
+    database->m_db.setHostName(address->host);
+    database->m_db.setPort(address->port);
+    database->m_db.setUserName(address->user);
+    database->m_db.setDatabaseName(address->database);
+    database->m_db.setConnectOptions(kServerOptions);
+    database->openConnection();
+    {
+        // Two programs starting on an empty database: one makes the schema,
+        // the other waits for it and then finds it.
+        Transaction transaction(*database);
+        database->query(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kSchemaLock});
+        if (detectLayout(database->m_db) == Layout::Empty) {
+            for (const QString &statement : schemaStatements(database->m_db))
+                database->query(statement);
+            database->m_hasSchema = true;
+            createMainTable(*database);
+        }
+        transaction.commit();
+    }
+    database->m_hasSchema = true;
+    connections().insert(key, database);
+    return database;
+}
+
 std::shared_ptr<Database> Database::connect(const QString &path, bool mustExist)
 {
+    if (isServerAddress(path))
+        return connectServer(path);
     const QFileInfo info(path);
     if (path.isEmpty() || (mustExist && !info.isFile()))
         throw DbError("the database file is missing");
@@ -106,7 +167,8 @@ void Database::openConnection()
 {
     if (!m_db.open())
         throw DbError(m_db.lastError().text().toStdString());
-    query(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    if (!m_server)
+        query(QStringLiteral("PRAGMA foreign_keys = OFF"));
 }
 
 QSqlQuery Database::query(const QString &sql, const QVariantList &bindings) { return run(m_db, sql, bindings); }
@@ -121,6 +183,11 @@ void Database::forgetKeptRows() { m_kept.clear(); }
 
 void Database::followOtherConnections()
 {
+    // A server tells no one of others' commits: its rows are read at every load.
+    if (m_server) {
+        forgetKeptRows();
+        return;
+    }
     // Moves on whenever another connection commits a change to the file.
     QSqlQuery version = query(QStringLiteral("PRAGMA data_version"));
     version.next();
@@ -210,6 +277,16 @@ std::optional<Database::Entry> Database::find(const QString &name)
     return entry;
 }
 
+std::optional<TableDef> Database::definition(const QString &name)
+{
+    const std::optional<Entry> entry = find(name);
+    if (!entry)
+        return std::nullopt;
+    QSqlQuery index = query(QStringLiteral("SELECT index_name, index_column FROM tarvix_tables WHERE id = ?"), {entry->id});
+    index.next();
+    return TableDef{entry->name, entry->columns, index.value(0).toString(), index.value(1).toString()};
+}
+
 std::optional<int> Database::walkTo(const QString &name)
 {
     const std::optional<Entry> entry = find(name);
@@ -227,6 +304,9 @@ void Database::createTable(const TableDef &def)
     if (!def.indexName.isEmpty() && !def.columns.contains(def.indexColumn))
         throw DbError("an index on a column the table does not have");
     Transaction transaction(*this);
+    // Two programs adding one name at once: the second waits, then sees it.
+    if (m_server)
+        query(QStringLiteral("LOCK TABLE tarvix_tables IN SHARE ROW EXCLUSIVE MODE"));
     if (!m_hasSchema) {
         // A file opened with no table at all takes the schema with its first table.
         for (const QString &statement : schemaStatements())
@@ -247,25 +327,33 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &table)
     return std::unique_ptr<Recordset>(new Recordset(*this, entry->id, entry->columns));
 }
 
+// A server takes savepoints only inside a transaction: the outermost block is one.
 void Database::beginSavepoint()
 {
-    query(QStringLiteral("SAVEPOINT tarvix_%1").arg(++m_savepointDepth));
+    ++m_savepointDepth;
+    query(m_server && m_savepointDepth == 1 ? QStringLiteral("BEGIN")
+                                            : QStringLiteral("SAVEPOINT tarvix_%1").arg(m_savepointDepth));
 }
 
 void Database::releaseSavepoint()
 {
-    query(QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(m_savepointDepth--));
+    const int depth = m_savepointDepth--;
+    query(m_server && depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
 }
 
 void Database::rollbackSavepoint()
 {
     forgetKeptRows();
     const int depth = m_savepointDepth--;
-    query(QStringLiteral("ROLLBACK TO SAVEPOINT tarvix_%1").arg(depth));
-    query(QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
+    if (m_server && depth == 1) {
+        query(QStringLiteral("ROLLBACK"));
+    } else {
+        query(QStringLiteral("ROLLBACK TO SAVEPOINT tarvix_%1").arg(depth));
+        query(QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
+    }
     // The schema made with a first table may have gone with it.
     if (m_hasSchema)
-        m_hasSchema = query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'tarvix_schema'")).next();
+        m_hasSchema = hasSchemaTables(m_db);
 }
 
 Transaction::Transaction(Database &db) : m_db(db) { m_db.beginSavepoint(); }

@@ -40,8 +40,9 @@ using StoredRows = QList<StoredRow>;
 
 class Database {
 public:
-    // An existing database file; a missing file or one that is not a usable
-    // database throws. A file of the earlier layout is upgraded first, after
+    // An existing database file, or a server database named by its address
+    // (db/serveraddress.h; an empty one is given the schema and Main first);
+    // a missing file or one that is not a usable database throws. A file of the earlier layout is upgraded first, after
     // a copy of it is kept beside it (db/upgrade.h).
     static std::shared_ptr<Database> open(const QString &path);
     // A new database file with the schema and no logical table; throws when
@@ -55,6 +56,7 @@ public:
     Database &operator=(const Database &) = delete;
 
     QString path() const { return m_path; }
+    bool onServer() const { return m_server; }
 
     // The schema's own tables first, flagged as system tables, then the
     // logical tables in creation order. Read from the file on every call, so
@@ -70,6 +72,8 @@ public:
     // table in any case of A to Z.
     void createTable(const TableDef &def);
     std::unique_ptr<Recordset> openRecordset(const QString &table);
+    // The logical table of exactly this name as it was made; empty when none.
+    std::optional<TableDef> definition(const QString &name);
 
     // Runs one statement with positional bindings; throws on failure. For the
     // engine's own statements (VACUUM, PRAGMA); rows kept are read again after it.
@@ -85,6 +89,7 @@ private:
     Database(QString path, QString connectionName);
     QSqlQuery query(const QString &sql, const QVariantList &bindings = {});
     static std::shared_ptr<Database> connect(const QString &path, bool mustExist);
+    static std::shared_ptr<Database> connectServer(const QString &address);
     void openConnection();
 
     struct Entry {
@@ -117,6 +122,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_hasSchema = false; // false only for a file with no table at all
+    bool m_server = false;    // PostgreSQL rather than an SQLite file
     int m_savepointDepth = 0;
 };
 

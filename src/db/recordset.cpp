@@ -4,6 +4,8 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace db {
 
 namespace {
@@ -22,6 +24,20 @@ Recordset::Recordset(Database &db, qint64 tableId, QStringList columns)
     : m_db(db), m_tableId(tableId), m_columns(std::move(columns))
 {
     m_rows = m_db.rowsOf(m_tableId, int(m_columns.size()), m_generation);
+}
+
+QString Recordset::unchanged(qsizetype count) const
+{
+    // Each value as this record set read it, NULL matching NULL.
+    return valueList(int(count), m_db.onServer() ? QStringLiteral("v%1 IS NOT DISTINCT FROM ?")
+                                                 : QStringLiteral("v%1 IS ?"))
+        .replace(QStringLiteral(", "), QStringLiteral(" AND "));
+}
+
+void Recordset::changedElsewhere()
+{
+    m_db.forgetKeptRows();
+    throw RowChanged();
 }
 
 void Recordset::written() { m_generation = m_db.wrote(m_tableId, m_generation, m_rows); }
@@ -88,6 +104,12 @@ void Recordset::update()
     const int count = int(m_columns.size());
     const Pending pending = std::exchange(m_pending, Pending::None);
     if (pending == Pending::Adding) {
+        // Another program adding to this table waits here until this row is in.
+        std::optional<Transaction> transaction;
+        if (m_db.onServer()) {
+            transaction.emplace(m_db);
+            m_db.query(QStringLiteral("SELECT id FROM tarvix_tables WHERE id = ? FOR UPDATE"), {m_tableId});
+        }
         // After every row there is, including rows another record set added.
         QSqlQuery last = m_db.query(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM tarvix_rows WHERE table_id = ?"),
                                    {m_tableId});
@@ -96,15 +118,19 @@ void Recordset::update()
         QVariantList bindings{m_tableId, seq};
         bindings << m_buffer;
         m_db.query(insertRowStatement(count), bindings);
+        if (transaction)
+            transaction->commit();
         m_rows.push_back({seq, m_buffer});
         written();
     } else if (pending == Pending::Editing) {
         const Row &row = current();
         QVariantList bindings = m_buffer;
-        bindings << m_tableId << row.seq;
-        m_db.query(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ?")
-                      .arg(valueList(count, QStringLiteral("v%1 = ?"))),
-                  bindings);
+        bindings << m_tableId << row.seq << row.values;
+        QSqlQuery edited = m_db.query(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ? AND %2")
+                                          .arg(valueList(count, QStringLiteral("v%1 = ?")), unchanged(count)),
+                                      bindings);
+        if (edited.numRowsAffected() != 1)
+            changedElsewhere();
         m_rows[m_position].values = m_buffer;
         written();
     } else {
@@ -115,7 +141,13 @@ void Recordset::update()
 void Recordset::deleteCurrent()
 {
     const Row &row = current();
-    m_db.query(QStringLiteral("DELETE FROM tarvix_rows WHERE table_id = ? AND seq = ?"), {m_tableId, row.seq});
+    QVariantList bindings{m_tableId, row.seq};
+    bindings << row.values;
+    QSqlQuery deleted = m_db.query(
+        QStringLiteral("DELETE FROM tarvix_rows WHERE table_id = ? AND seq = ? AND %1").arg(unchanged(m_columns.size())),
+        bindings);
+    if (deleted.numRowsAffected() != 1)
+        changedElsewhere();
     m_rows.remove(m_position);
     m_afterDelete = true;
     written();

@@ -27,7 +27,9 @@ public:
     QVariant value(int column) const;
     QString text(int column) const { return value(column).toString(); }
 
-    // addNew or edit, then setValue, then update; throws on failure.
+    // addNew or edit, then setValue, then update; throws on failure. An edit
+    // or delete of a row that no longer holds what this record set read (another
+    // user changed or removed it) writes nothing and throws RowChanged.
     void addNew();
     void edit();
     void setValue(int column, const QVariant &value);
@@ -46,6 +48,8 @@ private:
     const Row &current() const;
     void requireColumn(int column) const;
     void written();
+    QString unchanged(qsizetype count) const; // the row's values as read, as a condition
+    [[noreturn]] void changedElsewhere();
 
     Database &m_db;
     qint64 m_tableId = 0;

@@ -2,6 +2,7 @@
 #include "db/sql.h"
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonDocument>
 
 namespace db {
@@ -16,8 +17,11 @@ QString valueColumns()
     return columns.join(QStringLiteral(", "));
 }
 
+bool onServer(const QSqlDatabase &connection) { return connection.driverName() == QLatin1String("QPSQL"); }
+
 // The statements as the engine keeps them, which is how an opened file is checked.
-QStringList tableStatements()
+// A server has no WITHOUT ROWID: its table is a heap with the key's index.
+QStringList tableStatements(bool server)
 {
     return {
         QStringLiteral("CREATE TABLE tarvix_schema (version INTEGER NOT NULL)"),
@@ -27,12 +31,64 @@ QStringList tableStatements()
                        "index_column TEXT)"),
         // seq is the order of addition within one table.
         QStringLiteral("CREATE TABLE tarvix_rows (table_id INTEGER NOT NULL REFERENCES tarvix_tables (id), "
-                       "seq INTEGER NOT NULL, %1, PRIMARY KEY (table_id, seq)) WITHOUT ROWID")
-            .arg(valueColumns()),
+                       "seq INTEGER NOT NULL, %1, PRIMARY KEY (table_id, seq))%2")
+            .arg(valueColumns(), server ? QString() : QStringLiteral(" WITHOUT ROWID")),
     };
 }
 
+// The columns each schema table has on a server, in order.
+QList<QStringList> serverColumns()
+{
+    QStringList values;
+    for (int position = 0; position < kMaxColumns; ++position)
+        values << QStringLiteral("v%1").arg(position);
+    return {{QStringLiteral("version")},
+            {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("name_key"), QStringLiteral("columns"),
+             QStringLiteral("index_name"), QStringLiteral("index_column")},
+            QStringList{QStringLiteral("table_id"), QStringLiteral("seq")} + values};
+}
+
+// The tables of the connection's own schema, each with the statement that made
+// it (a file) or its column names joined (a server).
+QHash<QString, QString> tablesOf(QSqlDatabase &connection)
+{
+    QHash<QString, QString> tables;
+    if (onServer(connection)) {
+        QSqlQuery query = run(connection, QStringLiteral("SELECT c.table_name, c.column_name FROM information_schema.columns c "
+                                                         "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
+                                                         "AND t.table_name = c.table_name WHERE c.table_schema = current_schema() "
+                                                         "ORDER BY c.table_name, c.ordinal_position"));
+        while (query.next()) {
+            QString &columns = tables[query.value(0).toString()];
+            columns += (columns.isEmpty() ? QString() : QStringLiteral(",")) + query.value(1).toString();
+        }
+        // A table with no column at all still counts.
+        QSqlQuery bare = run(connection, QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                        "WHERE table_schema = current_schema()"));
+        while (bare.next())
+            tables.insert(bare.value(0).toString(), tables.value(bare.value(0).toString()));
+        return tables;
+    }
+    // A file that is not a database, or whose first page is damaged, fails here.
+    QSqlQuery query = run(connection, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        if (!name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            tables.insert(name, query.value(1).toString());
+    }
+    return tables;
+}
+
 } // namespace
+
+bool hasSchemaTables(QSqlDatabase &connection) { return tablesOf(connection).contains(QStringLiteral("tarvix_schema")); }
+
+QStringList schemaStatements(const QSqlDatabase &connection)
+{
+    QStringList statements = tableStatements(onServer(connection));
+    statements << QStringLiteral("INSERT INTO tarvix_schema (version) VALUES (%1)").arg(kSchemaVersion);
+    return statements;
+}
 
 const QStringList &schemaTables()
 {
@@ -43,7 +99,7 @@ const QStringList &schemaTables()
 
 QStringList schemaStatements()
 {
-    QStringList statements = tableStatements();
+    QStringList statements = tableStatements(false);
     statements << QStringLiteral("INSERT INTO tarvix_schema (version) VALUES (%1)").arg(kSchemaVersion);
     return statements;
 }
@@ -105,23 +161,13 @@ QString nameKey(const QString &name)
 
 Layout detectLayout(QSqlDatabase &connection)
 {
-    QStringList tables;
-    QHash<QString, QString> statements;
-    {
-        // A file that is not a database, or whose first page is damaged, fails here.
-        QSqlQuery query = run(connection, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));
-        while (query.next()) {
-            const QString name = query.value(0).toString();
-            if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-                continue;
-            tables << name;
-            statements.insert(name, query.value(1).toString());
-        }
-    }
-    if (tables.isEmpty())
+    const bool server = onServer(connection);
+    const QHash<QString, QString> statements = tablesOf(connection);
+    if (statements.isEmpty())
         return Layout::Empty;
-    if (!tables.contains(QStringLiteral("tarvix_schema"))) {
-        if (!tables.contains(QStringLiteral("Main")))
+    if (!statements.contains(QStringLiteral("tarvix_schema"))) {
+        // A server database holding other tables is someone else's: never written.
+        if (server || !statements.contains(QStringLiteral("Main")))
             throw DbError("no building database");
         return Layout::Earlier;
     }
@@ -142,10 +188,13 @@ Layout detectLayout(QSqlDatabase &connection)
                               .arg(kSchemaVersion));
     if (version != kSchemaVersion)
         throw DbError("unknown schema version");
-    const QStringList expected = tableStatements();
+    const QStringList expected = tableStatements(false);
+    const QList<QStringList> expectedColumns = serverColumns();
     for (int i = 0; i < expected.size(); ++i) {
         const QString &name = schemaTables()[i];
-        if (statements.value(name).simplified() != expected[i])
+        const bool asMade = server ? statements.value(name) == expectedColumns[i].join(QLatin1Char(','))
+                                   : statements.value(name).simplified() == expected[i];
+        if (!asMade)
             throw DbError("a table of the schema is missing or not as made");
     }
     return Layout::Current;

@@ -19,8 +19,13 @@ constexpr int kMaxColumns = 16;
 // The schema's own tables, listed first in every table walk as system tables.
 const QStringList &schemaTables();
 
-// The statements that make the schema and record its version, in order.
+// The statements that make the schema and record its version, in order: for
+// a file, or for the engine behind `connection` (a server's differ slightly).
 QStringList schemaStatements();
+QStringList schemaStatements(const QSqlDatabase &connection);
+
+// Whether the schema's version table is there (after a rolled-back block).
+bool hasSchemaTables(QSqlDatabase &connection);
 
 // The key that makes names one case-blind namespace: A to Z folded to a to z
 // and nothing else, as the engine folded table names in the earlier layout,

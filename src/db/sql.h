@@ -26,6 +26,13 @@ private:
     QString m_message;
 };
 
+// A row another user changed or removed since this program read it: the
+// write that found it was not made.
+class RowChanged : public DbError {
+public:
+    RowChanged() : DbError("the row was changed by another user") {}
+};
+
 // Runs one statement with positional bindings; throws DbError on failure.
 QSqlQuery run(QSqlDatabase &connection, const QString &sql, const QVariantList &bindings = {});
 

@@ -32,6 +32,7 @@ int runProgram(QApplication &application)
     QApplication::setQuitOnLastWindowClosed(false);
 
     app::setAppFolder(app::chooseAppFolder(QApplication::arguments(), QApplication::applicationDirPath()));
+    app::setDatabaseChoice(app::chooseDatabase(QApplication::arguments()));
     comm::startTrace(tracePath(QApplication::arguments()));
     ui::QtSeam seam;
     ui::setSeam(&seam);

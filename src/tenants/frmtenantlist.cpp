@@ -208,7 +208,7 @@ void frmTenantList::cmdApply_Click()
     }
     try {
         s.openBuildingData(s.BuildingName);
-        const StoreResult stored = storeTenant(*s.ActiveRecordset, check.boxes, blnNew, s.RecordCount);
+        const StoreResult stored = storeTenant(*s.ActiveRecordset, check.boxes, blnNew, s.RecordCount, m_current);
         switch (stored.outcome) {
         case StoreOutcome::Added:
             s.RecordCount = qint16(s.RecordCount + 1);
@@ -224,6 +224,8 @@ void frmTenantList::cmdApply_Click()
             ui::notice(QStringLiteral("Location %1 is already in the tenant list").arg(stored.id));
             break;
         }
+    } catch (const db::RowChanged &) {
+        ui::notice(QStringLiteral("This tenant was changed by another user. The list has been reloaded."));
     } catch (const db::DbError &) {
         // The reload shows what the table holds; a table that is gone ends the program there.
         ui::notice(kNotStored);

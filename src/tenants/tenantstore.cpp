@@ -26,7 +26,8 @@ bool moveToLocation(db::Recordset &rows, const QString &location)
     return false;
 }
 
-StoreResult storeTenant(db::Recordset &rows, const TenantFields &boxes, bool isNew, qint16 recordCount)
+StoreResult storeTenant(db::Recordset &rows, const TenantFields &boxes, bool isNew, qint16 recordCount,
+                        const TenantFields &shown)
 {
     if (rows.columnCount() < TenantColumns)
         throw db::DbError("a tenant table without its five columns");
@@ -39,6 +40,8 @@ StoreResult storeTenant(db::Recordset &rows, const TenantFields &boxes, bool isN
     } else {
         if (!moveToId(rows, boxes.id))
             return {StoreOutcome::Missing, boxes.id};
+        if (shown.id == boxes.id && readTenantRow(rows) != shown)
+            throw db::RowChanged();
         rows.edit();
     }
     rows.setValue(TenantName, boxes.name);

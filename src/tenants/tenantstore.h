@@ -31,7 +31,10 @@ struct StoreResult {
 // phone and code, its ID untouched. When the table has changed under the
 // screen so that the row is gone, or the new number is already used, nothing
 // is written: a stray or duplicate location would reach the controller.
-// Throws db::DbError (a table with fewer than five columns, a failed write).
-StoreResult storeTenant(db::Recordset &rows, const TenantFields &boxes, bool isNew, qint16 recordCount);
+// An edit of the row the screen showed as `shown` (same ID) that another user
+// has changed since throws db::RowChanged, as does one changed during the
+// write. Throws db::DbError (a table with fewer than five columns, a failed write).
+StoreResult storeTenant(db::Recordset &rows, const TenantFields &boxes, bool isNew, qint16 recordCount,
+                        const TenantFields &shown = {});
 
 } // namespace tenants

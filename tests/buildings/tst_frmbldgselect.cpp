@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -273,6 +274,41 @@ private Q_SLOTS:
         click("cmdApply");
         QCOMPARE(tableRows(app::session().DatabasePath, db::kMainTable)[1][2], QStringLiteral("9 New Rd"));
         QCOMPARE(button("cmdAddLocation")->text(), QStringLiteral("Add Location"));
+    }
+
+    // Another installer's program clears the building while this screen shows
+    // it: neither a Modify nor a Clear from the stale screen writes, so the
+    // deleted building is not brought back.
+    void aBuildingChangedByAnotherProgramIsNotOverwritten_data()
+    {
+        QTest::addColumn<bool>("modify");
+        QTest::newRow("modify") << true;
+        QTest::newRow("clear") << false;
+    }
+    void aBuildingChangedByAnotherProgramIsNotOverwritten()
+    {
+        QFETCH(bool, modify);
+        fx->addBuilding("Oak Court");
+        showScreen();
+        QCOMPARE(box("txtName")->text(), QStringLiteral("Oak Court"));
+        QCOMPARE(QProcess::execute(QStringLiteral(CLI_PATH), {"--app-dir", fx->folder(), "--db",
+                                                              app::session().DatabasePath, "delete-building",
+                                                              "Oak Court"}),
+                 0);
+        click("cmdModify");
+        if (modify) {
+            box("txtAddress")->clear();
+            QTest::keyClicks(box("txtAddress"), "9 New Rd");
+            click("cmdApply");
+        } else {
+            fx->seam.answers.enqueue(ui::Answer::Yes);
+            click("cmdClear");
+        }
+        QVERIFY(fx->seam.texts().contains(
+            QStringLiteral("This building was changed by another user. The list has been reloaded.")));
+        QCOMPARE(tableRows(app::session().DatabasePath, db::kMainTable)[1],
+                 (QStringList{"2", "Oak Court", "deleted", "deleted", "deleted", "deleted", "deleted"}));
+        QVERIFY(!listed().contains(QStringLiteral("Oak Court")));
     }
 
     void emptyNameDeletesTheShownBuildingAndIdsStayUnique()

@@ -576,14 +576,20 @@ void TenantListScreenTest::newLocationSurvivesAListClick()
 void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen_data()
 {
     QTest::addColumn<bool>("adding");
+    QTest::addColumn<Rows>("changed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("edited location gone") << false << "Location 2 is no longer in the tenant list";
-    QTest::newRow("new location already there") << true << "Location 3 is already in the tenant list";
+    QTest::newRow("edited location gone") << false << tenantsUpTo(1) << "Location 2 is no longer in the tenant list";
+    QTest::newRow("new location already there") << true << tenantsUpTo(3) << "Location 3 is already in the tenant list";
+    // The other user's edit is kept, not overwritten by a stale screen.
+    QTest::newRow("edited location changed")
+        << false << Rows{tenant(1), tenant(2, QStringLiteral("Other"))}
+        << "This tenant was changed by another user. The list has been reloaded.";
 }
 
 void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen()
 {
     QFETCH(bool, adding);
+    QFETCH(Rows, changed);
     QFETCH(QString, message);
     writeTenants(tenantsUpTo(2));
     showScreen();
@@ -595,7 +601,6 @@ void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen()
     box("txtUnitNumber")->setText(QStringLiteral("9"));
 
     // Another program changes the table meanwhile.
-    const Rows changed = adding ? tenantsUpTo(3) : tenantsUpTo(1);
     writeTenants(changed);
 
     QTest::mouseClick(button("cmdApply"), Qt::LeftButton);

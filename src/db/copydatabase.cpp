@@ -1,0 +1,85 @@
+#include "db/copydatabase.h"
+#include "db/buildingtables.h"
+#include "db/recordset.h"
+#include "db/schema.h"
+#include "db/serveraddress.h"
+
+#include <QFile>
+
+namespace db {
+
+namespace {
+
+QList<QVariantList> allRows(Recordset &rows)
+{
+    QList<QVariantList> all;
+    for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
+        QVariantList row;
+        for (int column = 0; column < rows.columnCount(); ++column)
+            row << rows.value(column);
+        all << row;
+    }
+    return all;
+}
+
+// Only Main as a first use makes it: its one hint row.
+bool holdsNoBuildings(Database &target)
+{
+    const int logical = target.tableCount() - int(schemaTables().size());
+    if (logical == 0)
+        return true;
+    if (logical > 1 || !target.walkTo(kMainTable))
+        return false;
+    const QList<QVariantList> rows = allRows(*target.openRecordset(kMainTable));
+    return rows.size() == 1 && rows.first().value(MainId).toString() == QLatin1String("1") &&
+           rows.first().value(MainName).toString() == QLatin1String("Add Location");
+}
+
+CopyResult copyInto(Database &source, Database &target)
+{
+    if (!holdsNoBuildings(target))
+        throw FileRefused(QStringLiteral("The target database already holds buildings. Nothing was copied."));
+    CopyResult result;
+    Transaction transaction(target);
+    for (int position = int(schemaTables().size()); position < source.tableCount(); ++position) {
+        const QString name = source.tableAt(position).name;
+        const std::optional<TableDef> definition = source.definition(name);
+        if (!definition)
+            throw DbError("a table of the source went missing");
+        if (!target.walkTo(name))
+            target.createTable(*definition);
+        auto rows = target.openRecordset(name);
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            rows->deleteCurrent(); // the hint row a first use put in Main
+        for (const QVariantList &row : allRows(*source.openRecordset(name))) {
+            rows->addNew();
+            for (int column = 0; column < row.size() && column < rows->columnCount(); ++column)
+                rows->setValue(column, row[column]);
+            rows->update();
+            ++result.rows;
+        }
+        ++result.tables;
+    }
+    transaction.commit();
+    return result;
+}
+
+} // namespace
+
+CopyResult copyDatabase(const QString &from, const QString &to)
+{
+    auto source = Database::open(from);
+    if (isServerAddress(to))
+        return copyInto(*source, *Database::open(to));
+    auto target = Database::create(to);
+    try {
+        return copyInto(*source, *target);
+    } catch (const DbError &) {
+        target.reset();
+        Database::closeAll();
+        QFile::remove(to);
+        throw;
+    }
+}
+
+} // namespace db

@@ -1,0 +1,278 @@
+// The building database on a real PostgreSQL server: the throwaway cluster
+// the postgres fixture starts (tests/support/pgcluster.sh), reached through
+// its Unix socket. Each case works in a database of its own.
+#include "db/buildingtables.h"
+#include "db/recordset.h"
+#include "db/serveraddress.h"
+#include "db/tablewalk.h"
+#include "support/appfixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using testsupport::tableRows;
+
+namespace {
+
+QString socketFolder() { return qEnvironmentVariable("TARVIX_TEST_PG_SOCKET"); }
+
+QString addressOf(const QString &database)
+{
+    return db::serverAddressText({QStringLiteral("tarvix"), socketFolder(), 5432, database});
+}
+
+// A connection of the test's own, as an administrator would use psql.
+class Admin {
+public:
+    explicit Admin(const QString &database) : m_name(QStringLiteral("admin-") + database)
+    {
+        auto connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        connection.setHostName(socketFolder());
+        connection.setUserName(QStringLiteral("tarvix"));
+        connection.setDatabaseName(database);
+        if (!connection.open())
+            qFatal("cannot reach the test cluster: %s", qPrintable(connection.lastError().text()));
+    }
+    ~Admin() { QSqlDatabase::removeDatabase(m_name); }
+    QSqlQuery exec(const QString &sql)
+    {
+        QSqlDatabase connection = QSqlDatabase::database(m_name);
+        QSqlQuery query(connection);
+        if (!query.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return query;
+    }
+    QString value(const QString &sql)
+    {
+        QSqlQuery query = exec(sql);
+        return query.next() ? query.value(0).toString() : QStringLiteral("<none>");
+    }
+
+private:
+    QString m_name;
+};
+
+int g_serial = 0;
+
+} // namespace
+
+class ServerTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testsupport::AppFixture> fx;
+
+    // A new, empty database on the cluster; returns its address.
+    QString freshDatabase()
+    {
+        const QString name = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_serial);
+        {
+            Admin admin(QStringLiteral("postgres"));
+            admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        m_name = name;
+        return addressOf(name);
+    }
+    QString m_name;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (socketFolder().isEmpty())
+            QSKIP("runs under the postgres fixture, which names the cluster's socket folder");
+    }
+    void init() { fx = std::make_unique<testsupport::AppFixture>(); }
+    void cleanup()
+    {
+        db::Database::closeAll();
+        fx.reset();
+    }
+
+    void emptyDatabaseGetsTheSchemaAndMainOnFirstUse()
+    {
+        const QString address = freshDatabase();
+        auto database = db::Database::open(address);
+        QVERIFY(database->onServer());
+        Admin admin(m_name);
+        QCOMPARE(admin.value(QStringLiteral("SELECT string_agg(version::text, ',') FROM tarvix_schema")),
+                 QStringLiteral("2"));
+        QCOMPARE(tableRows(address, db::kMainTable),
+                 (QList<QStringList>{{"1", "Add Location", "Click Add Location to enter your first building",
+                                      "<null>", "<null>", "<null>", "<null>"}}));
+        // A second start finds it made and adds nothing.
+        db::Database::closeAll();
+        db::Database::open(address);
+        QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM tarvix_schema")), QStringLiteral("1"));
+        QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM tarvix_tables")), QStringLiteral("1"));
+    }
+
+    void newerOrForeignDatabasesAreRefusedUnchanged()
+    {
+        {
+            const QString address = freshDatabase();
+            db::Database::open(address);
+            db::Database::closeAll();
+            Admin admin(m_name);
+            admin.exec(QStringLiteral("UPDATE tarvix_schema SET version = 3"));
+            try {
+                db::Database::open(address);
+                QFAIL("a newer schema was opened");
+            } catch (const db::FileRefused &refused) {
+                QCOMPARE(refused.message(),
+                         QStringLiteral("This database was made by a newer version of the program (layout 3; "
+                                        "this version knows layout 2). It was left unchanged."));
+            }
+            QCOMPARE(admin.value(QStringLiteral("SELECT version FROM tarvix_schema")), QStringLiteral("3"));
+        }
+        {
+            // Another application's database is never written into.
+            const QString address = freshDatabase();
+            Admin admin(m_name);
+            admin.exec(QStringLiteral("CREATE TABLE invoices (id integer)"));
+            QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(address));
+            QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                                "WHERE table_schema = current_schema()")),
+                     QStringLiteral("1"));
+        }
+    }
+
+    void buildingsKeepTheirRulesOnTheServer()
+    {
+        const QString address = freshDatabase();
+        auto database = db::Database::open(address);
+        {
+            db::Transaction transaction(*database);
+            db::createBuildingTables(*database, QStringLiteral("Elm House"));
+            transaction.commit();
+        }
+        // One case-blind namespace; a refused building leaves nothing behind.
+        {
+            db::Transaction transaction(*database);
+            QVERIFY_THROWS_EXCEPTION(db::DbError, db::createBuildingTables(*database, QStringLiteral("ELM HOUSE")));
+        }
+        QCOMPARE(database->tableCount(), 3 + 4);
+        QVERIFY(database->walkTo(QStringLiteral("Settings:Elm House")));
+        QVERIFY(!database->walkTo(QStringLiteral("elm house")));
+        // Order of addition survives a delete; a write another connection
+        // makes is seen at the next load.
+        auto codes = database->openRecordset(QStringLiteral("SpecialCodes:Elm House"));
+        const int before = int(tableRows(address, QStringLiteral("SpecialCodes:Elm House")).size());
+        codes->moveFirst();
+        codes->deleteCurrent();
+        codes->addNew();
+        codes->setValue(0, QStringLiteral("last"));
+        codes->update();
+        const QList<QStringList> rows = tableRows(address, QStringLiteral("SpecialCodes:Elm House"));
+        QCOMPARE(rows.size(), before);
+        QCOMPARE(rows.last().first(), QStringLiteral("last"));
+        Admin admin(m_name);
+        admin.exec(QStringLiteral("UPDATE tarvix_rows SET v0 = 'changed' WHERE table_id = 1"));
+        QCOMPARE(tableRows(address, db::kMainTable).first().first(), QStringLiteral("changed"));
+    }
+
+    void twoProgramsAddingOneNameGetOneBuilding()
+    {
+        const QString address = freshDatabase();
+        db::Database::open(address);
+        db::Database::closeAll();
+        // Four copies of the command line, all past reading the list before
+        // any adds: held at their write until each one waits there.
+        Admin admin(m_name);
+        admin.exec(QStringLiteral("BEGIN"));
+        admin.exec(QStringLiteral("SELECT id FROM tarvix_tables WHERE id = 1 FOR UPDATE"));
+        QList<QProcess *> programs;
+        for (int i = 0; i < 4; ++i) {
+            auto *program = new QProcess(this);
+            program->start(QStringLiteral(CLI_PATH),
+                           {QStringLiteral("--app-dir"), fx->folder(), QStringLiteral("--db"), address,
+                            QStringLiteral("add-building"), QStringLiteral("Oak Court"), QStringLiteral("--address"),
+                            QStringLiteral("2 Oak"), QStringLiteral("--phone"), QStringLiteral("5550100"),
+                            QStringLiteral("--units"), QStringLiteral("12"), QStringLiteral("--manager"),
+                            QStringLiteral("Ann"), QStringLiteral("--mgr-phone"), QStringLiteral("5550101")});
+            programs << program;
+        }
+        Admin watch(QStringLiteral("postgres"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return watch.value(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = '%1' "
+                                                  "AND wait_event_type = 'Lock'").arg(m_name)) == QLatin1String("4");
+            },
+            60000));
+        admin.exec(QStringLiteral("COMMIT"));
+        int added = 0;
+        for (QProcess *program : programs) {
+            QVERIFY(program->waitForFinished(60000));
+            const QString errors = QString::fromUtf8(program->readAllStandardError());
+            if (program->exitCode() == 0)
+                ++added;
+            else
+                QCOMPARE(errors.trimmed(), QStringLiteral("Duplicated Name"));
+        }
+        QCOMPARE(added, 1);
+        QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM tarvix_rows WHERE table_id = 1 AND v1 = 'Oak Court'")),
+                 QStringLiteral("1"));
+        QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM tarvix_tables")), QStringLiteral("4"));
+    }
+
+    // The README's steps for an office: a role and a database it owns, a file
+    // moved over with copy-database, the programs pointed at it, a backup.
+    void theReadmeStepsWorkOnAFreshCluster()
+    {
+        const QString role = QStringLiteral("office_%1").arg(QCoreApplication::applicationPid());
+        const QString name = QStringLiteral("buildings_%1").arg(QCoreApplication::applicationPid());
+        {
+            Admin admin(QStringLiteral("postgres"));
+            admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+            admin.exec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, role));
+        }
+        const QString file = fx->makeDatabase();
+        fx->addBuilding(QStringLiteral("Birch Hall"));
+        fx->setTenants(QStringLiteral("Birch Hall"), {{"1", "Kim", "4", "555-0101", "1234"}, {"2", "Lee", "5", "", ""}});
+        db::Database::closeAll();
+        const QString address = db::serverAddressText({role, socketFolder(), 5432, name});
+        const auto cli = [&](const QStringList &arguments) {
+            auto *program = new QProcess(this);
+            program->start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("--app-dir"), fx->folder()} + arguments);
+            program->waitForFinished(60000);
+            return program;
+        };
+
+        QProcess *copy = cli({QStringLiteral("copy-database"), file, address});
+        QCOMPARE(copy->exitCode(), 0);
+        QProcess *listing = cli({QStringLiteral("--db"), address, QStringLiteral("buildings")});
+        QCOMPARE(listing->exitCode(), 0);
+        QVERIFY(listing->readAllStandardOutput().contains("Birch Hall"));
+        for (const QString &table : {db::kMainTable, QStringLiteral("Birch Hall"), QStringLiteral("Settings:Birch Hall"),
+                                     QStringLiteral("SpecialCodes:Birch Hall")})
+            QCOMPARE(tableRows(address, table), tableRows(file, table));
+        QCOMPARE(db::Database::open(address)->definition(db::kMainTable)->indexColumn, QStringLiteral("ID"));
+        db::Database::closeAll();
+
+        QProcess *again = cli({QStringLiteral("copy-database"), file, address});
+        QCOMPARE(again->exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(again->readAllStandardError()).trimmed(),
+                 QStringLiteral("The target database already holds buildings. Nothing was copied."));
+
+        QProcess dump;
+        dump.start(QStringLiteral("pg_dump"), {QStringLiteral("-h"), socketFolder(), QStringLiteral("-U"), role,
+                                                QStringLiteral("-f"), fx->path(QStringLiteral("buildings.sql")), name});
+        QVERIFY(dump.waitForFinished(60000));
+        QCOMPARE(dump.exitCode(), 0);
+        QFile backup(fx->path(QStringLiteral("buildings.sql")));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QVERIFY(backup.readAll().contains("Birch Hall"));
+    }
+
+    void anUnreachableServerIsADatabaseFailure()
+    {
+        const QString nowhere = db::serverAddressText({QStringLiteral("tarvix"), fx->folder(), 5432, QStringLiteral("x")});
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(nowhere));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(addressOf(QStringLiteral("no_such_database"))));
+    }
+};
+
+QTEST_MAIN(ServerTest)
+#include "tst_server.moc"
