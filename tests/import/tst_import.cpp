@@ -143,6 +143,7 @@ private Q_SLOTS:
                                 << int(AccessKind::NotAccess) << false;
         QTest::newRow("empty") << QByteArray() << int(AccessKind::NotAccess) << false;
         QTest::newRow("cut in the header") << jettest::jet4File({}).left(0x40) << int(AccessKind::NotAccess) << false;
+        QTest::newRow("cut in the masked part") << jettest::jet4File({}).left(0x84) << int(AccessKind::NotAccess) << false;
     }
     void headerIsRecognised()
     {
