@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSqlError>
 
+#include <vector>
+
 namespace db {
 
 namespace {
@@ -19,11 +21,38 @@ QHash<QString, std::shared_ptr<Database>> &connections()
     return all;
 }
 
+// Broken server connections, out of the way of the next open but kept alive
+// for the recordsets and screens that still refer to them.
+std::vector<std::shared_ptr<Database>> &retired()
+{
+    static std::vector<std::shared_ptr<Database>> all;
+    return all;
+}
+
 int g_connectionSerial = 0;
 
 // The client library's own ways: a password from PGPASSWORD or ~/.pgpass,
 // TLS whenever the server offers it, and no wait past ten seconds for it.
-const QString kServerOptions = QStringLiteral("connect_timeout=10;sslmode=prefer;application_name=tarvix");
+// A cut network shows no error of its own: unanswered data and probes end
+// the connection after ten seconds rather than the system's quarter hour.
+const QString kServerOptions = QStringLiteral("connect_timeout=10;sslmode=prefer;application_name=tarvix;"
+                                              "keepalives=1;keepalives_idle=5;keepalives_interval=2;"
+                                              "keepalives_count=3;tcp_user_timeout=10000");
+
+// SQLSTATE classes of a broken connection and of a server shutting down; a
+// failure the client library found itself (the socket closed) has none.
+bool connectionBroke(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    return state.isEmpty() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"));
+}
+
+[[noreturn]] void fail(const QSqlDatabase &connection, const QSqlError &error)
+{
+    if (connection.driverName() == QLatin1String("QPSQL") && connectionBroke(error))
+        throw ConnectionLost(error.text().toStdString());
+    throw DbError(error.text().toStdString());
+}
 
 // Any number, the same in every copy of the program: taken while a first
 // connection looks for the schema and makes it.
@@ -46,15 +75,15 @@ QSqlQuery run(QSqlDatabase &connection, const QString &sql, const QVariantList &
     // which have nothing bound, run as they are.
     if (bindings.isEmpty() && connection.driverName() == QLatin1String("QPSQL")) {
         if (!query.exec(sql))
-            throw DbError(query.lastError().text().toStdString());
+            fail(connection, query.lastError());
         return query;
     }
     if (!query.prepare(sql))
-        throw DbError(query.lastError().text().toStdString());
+        fail(connection, query.lastError());
     for (const QVariant &value : bindings)
         query.addBindValue(value);
     if (!query.exec())
-        throw DbError(query.lastError().text().toStdString());
+        fail(connection, query.lastError());
     return query;
 }
 
@@ -88,7 +117,11 @@ std::shared_ptr<Database> Database::create(const QString &path)
     return database;
 }
 
-void Database::closeAll() { connections().clear(); }
+void Database::closeAll()
+{
+    connections().clear();
+    retired().clear();
+}
 
 std::shared_ptr<Database> Database::connectServer(const QString &text)
 {
@@ -171,7 +204,21 @@ void Database::openConnection()
         query(QStringLiteral("PRAGMA foreign_keys = OFF"));
 }
 
-QSqlQuery Database::query(const QString &sql, const QVariantList &bindings) { return run(m_db, sql, bindings); }
+QSqlQuery Database::query(const QString &sql, const QVariantList &bindings)
+{
+    try {
+        return run(m_db, sql, bindings);
+    } catch (const ConnectionLost &) {
+        // The next open connects afresh, so the program goes on once the
+        // server is back; whoever still holds this one gets errors, not a hang.
+        forgetKeptRows();
+        if (const auto found = connections().find(m_path); found != connections().end() && found->get() == this) {
+            retired().push_back(found.value());
+            connections().erase(found);
+        }
+        throw;
+    }
+}
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &bindings)
 {
@@ -328,17 +375,20 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &table)
 }
 
 // A server takes savepoints only inside a transaction: the outermost block is one.
+// The depth moves only once the statement went through, so a failed BEGIN
+// or COMMIT leaves it matching what the engine holds.
 void Database::beginSavepoint()
 {
-    ++m_savepointDepth;
-    query(m_server && m_savepointDepth == 1 ? QStringLiteral("BEGIN")
-                                            : QStringLiteral("SAVEPOINT tarvix_%1").arg(m_savepointDepth));
+    const int depth = m_savepointDepth + 1;
+    query(m_server && depth == 1 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT tarvix_%1").arg(depth));
+    m_savepointDepth = depth;
 }
 
 void Database::releaseSavepoint()
 {
-    const int depth = m_savepointDepth--;
+    const int depth = m_savepointDepth;
     query(m_server && depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
+    m_savepointDepth = depth - 1;
 }
 
 void Database::rollbackSavepoint()

@@ -33,6 +33,13 @@ public:
     RowChanged() : DbError("the row was changed by another user") {}
 };
 
+// The server connection broke (the server stopped, the network cut, the
+// session ended by an administrator): nothing more goes through it.
+class ConnectionLost : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Runs one statement with positional bindings; throws DbError on failure.
 QSqlQuery run(QSqlDatabase &connection, const QString &sql, const QVariantList &bindings = {});
 

@@ -7,11 +7,13 @@
 #include "db/tablewalk.h"
 #include "support/appfixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTest>
 
 using testsupport::tableRows;
@@ -271,6 +273,65 @@ private Q_SLOTS:
         const QString nowhere = db::serverAddressText({QStringLiteral("tarvix"), fx->folder(), 5432, QStringLiteral("x")});
         QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(nowhere));
         QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(addressOf(QStringLiteral("no_such_database"))));
+
+        // A host that takes the connection and never answers: the connect
+        // time-out ends the wait, it does not hang the program.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString mute =
+            db::serverAddressText({QStringLiteral("tarvix"), QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("x")});
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(mute));
+        QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
+    }
+
+    // The server ends this program's session in the middle of a write (as a
+    // stop or a restart of the server does): the write fails whole, and the
+    // program's next open reaches the server again.
+    void aServerThatGoesAwayMidWriteKeepsWhatItHad()
+    {
+        const QString address = freshDatabase();
+        auto database = db::Database::open(address);
+        {
+            db::Transaction transaction(*database);
+            db::createBuildingTables(*database, QStringLiteral("Elm House"));
+            transaction.commit();
+        }
+        const QList<QStringList> before = tableRows(address, QStringLiteral("Elm House"));
+        db::Database::closeAll();
+        database = db::Database::open(address);
+        auto tenants = database->openRecordset(QStringLiteral("Elm House"));
+        Admin admin(QStringLiteral("postgres"));
+        const auto endSessions = [&] {
+            admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                      "WHERE datname = '%1' AND application_name = 'tarvix'")
+                           .arg(m_name));
+        };
+        try {
+            db::Transaction transaction(*database);
+            tenants->addNew();
+            tenants->setValue(0, QStringLiteral("1"));
+            tenants->setValue(1, QStringLiteral("Kim"));
+            tenants->update();
+            endSessions();
+            tenants->addNew();
+            tenants->setValue(0, QStringLiteral("2"));
+            tenants->setValue(1, QStringLiteral("Lee"));
+            tenants->update();
+            transaction.commit();
+            QFAIL("a write went through a session the server had ended");
+        } catch (const db::ConnectionLost &) {
+        }
+        // What still refers to the broken connection fails at once.
+        QVERIFY_THROWS_EXCEPTION(db::DbError, database->tableCount());
+        QCOMPARE(tableRows(address, QStringLiteral("Elm House")), before);
+        QVERIFY(db::Database::open(address) != database);
+        QCOMPARE(db::Database::open(address)->tableCount(), 3 + 4);
+        // A session ended while idle shows at the next load the same way.
+        endSessions();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(address)->walkTo(QStringLiteral("Elm House")));
+        QVERIFY(db::Database::open(address)->walkTo(QStringLiteral("Elm House")).has_value());
     }
 };
 
