@@ -12,6 +12,7 @@
 #include "sim/simulator.h"
 #include "tenants/frmtenantlist.h"
 #include "tenants/tenantline.h"
+#include "support/testserver.h"
 #include "ui/scriptedseam.h"
 
 #include <QApplication>
@@ -90,7 +91,10 @@ private Q_SLOTS:
     void exitEndsTheProgram();
 
 private:
-    QString databasePath() const { return m_dir->filePath(QStringLiteral("TarvixRemote.mdb")); }
+    QString databasePath() const { return m_database; }
+    // An empty building database: a file in the case's folder, or on the test
+    // cluster a fresh server database.
+    void makeEmptyDatabase();
     void writeTenants(const QList<QVariantList> &rows);
     void writeTenants(const Rows &rows);
     Rows tableRows();
@@ -108,6 +112,7 @@ private:
 
     std::unique_ptr<sim::Simulator> m_simulator;
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_database;
     std::unique_ptr<ui::ScriptedSeam> m_seam;
     QPointer<frmTenantList> m_screen;
 };
@@ -120,7 +125,7 @@ void TenantListScreenTest::init()
     QVERIFY(m_dir->isValid());
     m_seam = std::make_unique<ui::ScriptedSeam>();
     app::resetSession();
-    db::createBuildingDatabase(databasePath());
+    makeEmptyDatabase();
     auto database = db::Database::open(databasePath());
     auto main = database->openRecordset(db::kMainTable);
     buildings::addBuilding(*database, *main, {kBuilding, "1 Oak Street", "555-0199", "250", "Pat", "555-0198"});
@@ -131,6 +136,18 @@ void TenantListScreenTest::init()
     app::screens().registerScreen(ScreenId::BldgSelect, [] { return new buildings::frmBldgSelect; });
     app::screens().registerScreen(ScreenId::Connect, [] { return new comm::frmConnect; });
     app::screens().registerScreen(ScreenId::NotFound, [] { return new comm::frmNotFound; });
+}
+
+void TenantListScreenTest::makeEmptyDatabase()
+{
+    if (testsupport::suiteOnServer()) {
+        m_database = testsupport::freshServerDatabase();
+        db::Database::open(m_database);
+        return;
+    }
+    m_database = m_dir->filePath(QStringLiteral("TarvixRemote.mdb"));
+    QFile::remove(m_database);
+    db::createBuildingDatabase(m_database);
 }
 
 void TenantListScreenTest::cleanup()
@@ -641,8 +658,8 @@ void TenantListScreenTest::oddTablesNeverCrash()
     {
         // A file whose tenant table was made by another program, with other columns than ours.
         db::Database::closeAll();
-        QVERIFY(QFile::remove(databasePath()));
-        db::createBuildingDatabase(databasePath());
+        makeEmptyDatabase();
+        app::session().DatabasePath = databasePath();
         auto database = db::Database::open(databasePath());
         db::Transaction transaction(*database);
         auto main = database->openRecordset(db::kMainTable);
