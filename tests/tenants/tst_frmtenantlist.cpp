@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QFontMetricsF>
 #include <QTest>
@@ -594,12 +595,16 @@ void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen_data()
 {
     QTest::addColumn<bool>("adding");
     QTest::addColumn<Rows>("changed");
+    QTest::addColumn<bool>("byAnotherProgram");
     QTest::addColumn<QString>("message");
-    QTest::newRow("edited location gone") << false << tenantsUpTo(1) << "Location 2 is no longer in the tenant list";
-    QTest::newRow("new location already there") << true << tenantsUpTo(3) << "Location 3 is already in the tenant list";
+    QTest::newRow("edited location gone") << false << tenantsUpTo(1) << false << "Location 2 is no longer in the tenant list";
+    QTest::newRow("new location already there") << true << tenantsUpTo(3) << false << "Location 3 is already in the tenant list";
     // The other user's edit is kept, not overwritten by a stale screen.
     QTest::newRow("edited location changed")
-        << false << Rows{tenant(1), tenant(2, QStringLiteral("Other"))}
+        << false << Rows{tenant(1), tenant(2, QStringLiteral("Other"))} << false
+        << "This tenant was changed by another user. The list has been reloaded.";
+    QTest::newRow("edited location changed by another program")
+        << false << Rows{tenant(1), tenant(2, QStringLiteral("Other"))} << true
         << "This tenant was changed by another user. The list has been reloaded.";
 }
 
@@ -607,6 +612,7 @@ void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen()
 {
     QFETCH(bool, adding);
     QFETCH(Rows, changed);
+    QFETCH(bool, byAnotherProgram);
     QFETCH(QString, message);
     writeTenants(tenantsUpTo(2));
     showScreen();
@@ -618,7 +624,21 @@ void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen()
     box("txtUnitNumber")->setText(QStringLiteral("9"));
 
     // Another program changes the table meanwhile.
-    writeTenants(changed);
+    if (byAnotherProgram) {
+        const QString csv = m_dir->filePath(QStringLiteral("changed.csv"));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("ID,Name,Unit,Phone,Code\r\n" + changed[1].join(QLatin1Char(',')) + "\r\n").toUtf8());
+        file.close();
+        QProcess cli;
+        cli.start(QStringLiteral(CLI_PATH), {QStringLiteral("--app-dir"), m_dir->path(), QStringLiteral("--db"),
+                                             databasePath(), QStringLiteral("import"), QStringLiteral("tenants"),
+                                             kBuilding, csv});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    } else {
+        writeTenants(changed);
+    }
 
     QTest::mouseClick(button("cmdApply"), Qt::LeftButton);
     QCOMPARE(m_seam->texts(), QStringList{message});
