@@ -200,6 +200,7 @@ DataSetValues Context::readFromController(DataSet set, const Building &b, const 
     DataSetValues values;
     history::Entry entry{QDateTime::currentDateTimeUtc(), b.name, historyName(set), history::Direction::Read,
                          history::Result::Complete};
+    const int silentBefore = m_line.silentExchanges();
     try {
         switch (set) {
         case DataSet::Settings:
@@ -217,11 +218,14 @@ DataSetValues Context::readFromController(DataSet set, const Building &b, const 
         record(entry);
         lineLost();
     }
+    const history::Result result = history::readResult(m_line.silentExchanges() - silentBefore);
     endSession();
-    if (set == DataSet::Tenants)
-        entry = history::tenantReadEntry(b.name, m_via, values.tenantLines, history::Result::Complete);
-    else
+    if (set == DataSet::Tenants) {
+        entry = history::tenantReadEntry(b.name, m_via, values.tenantLines, result);
+    } else {
+        entry.result = result;
         entry.values = sentValues(set, values);
+    }
     record(entry);
     return values;
 }

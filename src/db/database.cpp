@@ -200,6 +200,8 @@ std::shared_ptr<Database> Database::connect(const QString &path, bool mustExist)
                      QStringLiteral("tarvix-db-%1").arg(++g_connectionSerial)));
     database->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), database->m_connectionName);
     database->m_db.setDatabaseName(database->m_path);
+    // Another program's write in progress is waited for, as on a server.
+    database->m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     database->openConnection();
     Layout layout = detectLayout(database->m_db);
     if (layout == Layout::Earlier) {
@@ -395,20 +397,25 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &table)
     return std::unique_ptr<Recordset>(new Recordset(*this, entry->id, entry->columns));
 }
 
-// A server takes savepoints only inside a transaction: the outermost block is one.
-// The depth moves only once the statement went through, so a failed BEGIN
-// or COMMIT leaves it matching what the engine holds.
+// The outermost block is a transaction of its own: on a file it takes the
+// write lock at once (BEGIN IMMEDIATE), so two programs writing at the same
+// instant queue for it rather than one failing on a read lock it cannot
+// upgrade. Inner blocks are savepoints. The depth moves only once the
+// statement went through, so a failed BEGIN or COMMIT leaves it matching
+// what the engine holds.
 void Database::beginSavepoint()
 {
     const int depth = m_savepointDepth + 1;
-    query(m_server && depth == 1 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT tarvix_%1").arg(depth));
+    query(depth > 1    ? QStringLiteral("SAVEPOINT tarvix_%1").arg(depth)
+          : m_server ? QStringLiteral("BEGIN")
+                     : QStringLiteral("BEGIN IMMEDIATE"));
     m_savepointDepth = depth;
 }
 
 void Database::releaseSavepoint()
 {
     const int depth = m_savepointDepth;
-    query(m_server && depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
+    query(depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
     m_savepointDepth = depth - 1;
 }
 
@@ -416,7 +423,7 @@ void Database::rollbackSavepoint()
 {
     forgetKeptRows();
     const int depth = m_savepointDepth--;
-    if (m_server && depth == 1) {
+    if (depth == 1) {
         query(QStringLiteral("ROLLBACK"));
     } else {
         query(QStringLiteral("ROLLBACK TO SAVEPOINT tarvix_%1").arg(depth));

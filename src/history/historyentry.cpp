@@ -168,12 +168,6 @@ Entry tenantReadEntry(const QString &building, const QString &via, const QString
     return entry;
 }
 
-Result readResult(const QStringList &replies)
-{
-    for (const QString &reply : replies)
-        if (reply.isEmpty())
-            return Result::NotResponding;
-    return Result::Complete;
-}
+Result readResult(int silentExchanges) { return silentExchanges > 0 ? Result::NotResponding : Result::Complete; }
 
 } // namespace history

@@ -97,8 +97,8 @@ Entry tenantWriteEntry(const QString &building, const QString &via, const QStrin
 Entry tenantReadEntry(const QString &building, const QString &via, const QStringList &lines, Result result);
 
 // A read that went through: complete when every exchange of it brought a
-// reply, not responding when one brought nothing at all (a read shows
-// whatever arrived, so silence raises no error of its own).
-Result readResult(const QStringList &replies);
+// reply, not responding when `silentExchanges` of them brought nothing at all
+// (a read shows whatever arrived, so silence raises no error of its own).
+Result readResult(int silentExchanges);
 
 } // namespace history

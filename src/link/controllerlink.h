@@ -60,6 +60,11 @@ public:
     // Ends the current wait at once with what has arrived.
     void interruptWait();
 
+    // Command exchanges that brought no character at all, since the line was
+    // made: a read shows whatever arrived, so this is how silence is known.
+    int silentExchanges() const { return m_silentExchanges; }
+    void countSilentExchange() { ++m_silentExchanges; }
+
     // The device, or "host:port" on the network.
     QString deviceName() const;
     bool onNetwork() const { return m_network.has_value(); }
@@ -93,6 +98,7 @@ private:
     QObject *m_interrupter = nullptr;
     bool m_failed = false;
     bool m_closing = false;
+    int m_silentExchanges = 0;
 };
 
 } // namespace comm

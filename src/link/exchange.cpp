@@ -7,6 +7,8 @@ QString exchange(ControllerLink &line, const QString &command, int count)
 {
     line.SendCommand(command);
     app::session().LastReply = line.ReadReply(count, kCommandTimeout);
+    if (app::session().LastReply.isEmpty())
+        line.countSilentExchange();
     return app::session().LastReply;
 }
 

@@ -161,9 +161,9 @@ void frmSettings::optTarvix_Click()
     try {
         const ui::BusyCursor busy;
         comm::ControllerLink &line = comm::frmConnect::openLine();
+        const int silentBefore = line.silentExchanges();
         readBlock1(line, values);
         strSerialData = app::session().LastReply;
-        const QString block1Reply = strSerialData;
         if (ui::seam().ending())
             return;
         fillBoxes(values, facilityBoxNames());
@@ -173,7 +173,7 @@ void frmSettings::optTarvix_Click()
             return;
         fillBoxes(values, block2Boxes());
         showSwitches(values);
-        recordSettings(history::Direction::Read, history::readResult({block1Reply, strSerialData}), shownValues());
+        recordSettings(history::Direction::Read, history::readResult(line.silentExchanges() - silentBefore), shownValues());
         readFilled();
     } catch (const comm::LinkError &) {
         recordSettings(history::Direction::Read, history::Result::NotResponding, values);

@@ -122,9 +122,13 @@ void frmSpecialCodes::cmdWrite_Click()
 void frmSpecialCodes::optTarvix_Click()
 {
     Codes codes;
+    int silent = 0;
     try {
         const ui::BusyCursor busy;
-        codes = readCodes(comm::frmConnect::openLine());
+        comm::ControllerLink &line = comm::frmConnect::openLine();
+        const int silentBefore = line.silentExchanges();
+        codes = readCodes(line);
+        silent = line.silentExchanges() - silentBefore;
     } catch (const comm::LinkError &) {
         recordCodes(history::Direction::Read, history::Result::NotResponding, codes);
         lineFailed();
@@ -132,7 +136,7 @@ void frmSpecialCodes::optTarvix_Click()
     }
     if (ui::seam().ending())
         return;
-    recordCodes(history::Direction::Read, history::readResult({app::session().LastReply}), codes);
+    recordCodes(history::Direction::Read, history::readResult(silent), codes);
     showCodes(codes);
     readFilled();
 }

@@ -207,16 +207,20 @@ void frmTransmitTenants::optTarvix_Click()
     bool failed = false;
     bool ending = false;
     QString cancelled;
+    int silent = 0;
     {
         Transfer transfer(app::ScreenId::Reading, records);
         try {
+            comm::ControllerLink &line = comm::frmConnect::openLine();
+            const int silentBefore = line.silentExchanges();
             ending = !readTenantRecords(
-                comm::frmConnect::openLine(), records, lines,
+                line, records, lines,
                 [&](int done) {
                     ui->lstTenantList->addItem(lines.last());
                     transfer.done(done);
                 },
                 [&transfer] { return transfer.cancelled(); });
+            silent = line.silentExchanges() - silentBefore;
         } catch (const comm::LinkError &) {
             failed = true;
         }
@@ -230,7 +234,7 @@ void frmTransmitTenants::optTarvix_Click()
         s.BuildingName, comm::frmConnect::lineDescription(), lines,
         failed                 ? history::Result::NotResponding
         : !cancelled.isEmpty() ? history::Result::Cancelled
-                               : history::Result::Complete);
+                               : history::readResult(silent));
     recordInHistory(entry);
     updateChangesOffer();
     if (failed)

@@ -13,9 +13,13 @@
 #include <QFile>
 #include <QDir>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 using testsupport::AppFixture;
 using testsupport::tableRows;
@@ -294,6 +298,49 @@ private Q_SLOTS:
         QCOMPARE(cli({"buildings"}).out, QStringLiteral("ID,Name,Address,Phone,Units\r\n"));
         QCOMPARE(tableRows(database(), "Main")[1].mid(2), QStringList(5, db::kDeleted));
         QCOMPARE(cli({"show", "codes", "Elm Court"}).status, 1);
+    }
+
+    // Four copies of the command line adding one name while another program
+    // holds the file's write lock: they queue for it, one adds the building
+    // and the others are told it is there.
+    void programsAddingOneNameAtOnceOnAFile()
+    {
+        if (testsupport::suiteOnServer())
+            QSKIP("the server's own case runs in the database suite");
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(database());
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QList<QProcess *> programs;
+        for (int i = 0; i < 4; ++i) {
+            auto *program = new QProcess(this);
+            program->start(QStringLiteral(CLI_PATH),
+                           {"--app-dir", fx->folder(), "add-building", "Oak Court", "--address", "2 Oak", "--phone",
+                            "5550100", "--units", "12", "--manager", "Ann", "--mgr-phone", "5550101"});
+            programs << program;
+        }
+        // Held while they start and reach it; none may give up meanwhile.
+        const bool oneGaveUp = QTest::qWaitFor(
+            [&] {
+                return std::any_of(programs.begin(), programs.end(),
+                                   [](QProcess *p) { return p->state() == QProcess::NotRunning; });
+            },
+            3000);
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("COMMIT")));
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QVERIFY2(!oneGaveUp, "a program did not wait for the write lock");
+        int added = 0;
+        for (QProcess *program : programs) {
+            QVERIFY(program->waitForFinished(60000));
+            if (program->exitCode() == 0)
+                ++added;
+            else
+                QCOMPARE(QString::fromUtf8(program->readAllStandardError()), QStringLiteral("Duplicated Name\n"));
+        }
+        QCOMPARE(added, 1);
+        QCOMPARE(cli({"buildings"}).out.count("Oak Court"), 1);
     }
 
     void tenantImportIsAllOrNothing()

@@ -8,6 +8,7 @@ that never comes fails it.
 
 import os
 import signal
+import subprocess
 import sys
 import time
 
@@ -439,6 +440,53 @@ def close_connected(d):
     d.close_window("Tenant List Data Transfer")
     d.program_exit()
     check(("IN", "BY") in d.wire(), "the controller's session was not ended")
+
+
+@journey
+def server_database(d):
+    """File > Open Server Database…: the server's buildings take the place of
+    the file's, the password typed there is written nowhere, and the next
+    start opens the server again."""
+    socket = os.environ.get("TARVIX_TEST_PG_SOCKET", "")
+    check(socket, "the journey runs under the postgres fixture, which names the cluster's socket folder")
+    name = f"desktop_{os.getpid()}"
+    subprocess.run(["psql", "-h", socket, "-U", "tarvix", "-d", "postgres", "-c", f"CREATE DATABASE {name}"],
+                   check=True, capture_output=True, timeout=30)
+    d.new_folder(buildings=[("Alpha Court", 10, "5551000")])
+    screen = d.start_program()
+    screen.find("list item", "Alpha Court")
+    screen.menu("File", "Open Server Database…")
+    dialog = d.window("Open Server Database")
+    for box, value in [("Host", socket), ("Port", "5432"), ("Database", name), ("User", "tarvix")]:
+        dialog.text_box(box).fill(value)
+    secret = "typed-Secret-42"
+    dialog.text_box("Password").click()
+    d.type(secret)
+    dialog.button("Open").click()
+    d.gone("Open Server Database")
+
+    screen = d.window("Building Selection")
+    screen.find("list item", "Add Location")
+    check(not screen.find_all("list item", "Alpha Court", into_lists=True), "the file's building is still listed")
+    screen.button("Add Location").click()
+    for box, value in [("Name", "Server Hall"), ("Address", "3 Quay Rd"), ("Phone", "5558000"),
+                       ("Number of Tenants", "12"), ("Manager", "Kai Moss")]:
+        screen.text_box(box).fill(value)
+    screen.text_box("Phone", 1).fill("5558001")
+    screen.button("Apply").click()
+    expect_selected(screen, "Server Hall", "after Apply")
+    screen.button("Exit").click()
+    d.program_exit()
+
+    for folder, _, files in os.walk(d.app_dir):
+        for file in files:
+            with open(os.path.join(folder, file), "rb") as f:
+                check(secret.encode() not in f.read(), f"the password is written in {file}")
+    screen = d.start_program()
+    expect_selected(screen, "Server Hall", "at the next start")
+    check(not screen.find_all("list item", "Alpha Court", into_lists=True), "the next start opened the file")
+    screen.button("Exit").click()
+    d.program_exit()
 
 
 def main():

@@ -481,7 +481,9 @@ private Q_SLOTS:
         const QList<history::Entry> entries = historyEntries();
         QCOMPARE(entries.size() - historyBefore, connects(op) ? 0 : 1);
         if (!connects(op)) {
-            const history::Result result = effect == Effect::LineGone ? history::Result::NotResponding
+            // A read that met silence is not called complete, though it shows what came.
+            const history::Result result = effect == Effect::LineGone || (!isWrite(op) && effect == Effect::Unanswered)
+                                               ? history::Result::NotResponding
                                            : !isWrite(op)             ? history::Result::Complete
                                            : effect == Effect::Answered ? history::Result::Verified
                                                                         : history::Result::NotVerified;

@@ -83,9 +83,8 @@ private Q_SLOTS:
 
     void aReadIsCompleteOnlyWhenEveryExchangeAnswered()
     {
-        QCOMPARE(int(history::readResult({"A", "B"})), int(Result::Complete));
-        QCOMPARE(int(history::readResult({"A", ""})), int(Result::NotResponding));
-        QCOMPARE(int(history::readResult({""})), int(Result::NotResponding));
+        QCOMPARE(int(history::readResult(0)), int(Result::Complete));
+        QCOMPARE(int(history::readResult(1)), int(Result::NotResponding));
     }
 
     void linesAndCsv()
