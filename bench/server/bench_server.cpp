@@ -4,11 +4,12 @@
 // folder and stops at its end, reached over its Unix socket. Then the same
 // screens as on the file, each figure the median of repeated runs through
 // the real screens, offscreen, and a 250-tenant write through the
-// transmission screen against tarvix-sim paced at 9600 baud, its history
-// recorded on the server. Budgets: the building screen loads in under 100
-// ms (its list click is held to the same), each data screen in under 20 ms,
-// adding building 10,001 (Apply, the reload not counted) under 20 ms, and
-// the write within 2% of its line time. The copy is timed without a budget.
+// transmission screen against tarvix-sim paced at 9600 baud: the list loaded
+// from the server, the write's history recorded there and read back.
+// Budgets: the building screen loads in under 100 ms (its list click is held
+// to the same), each data screen in under 20 ms, adding building 10,001
+// (Apply, the reload not counted) under 20 ms, and the write within 2% of its
+// line time. The copy is timed without a budget.
 //   bench_server [BUILDINGS]
 #include "app/appfolder.h"
 #include "app/screens.h"
@@ -88,23 +89,28 @@ public:
 
     bool started = false;
 
-    // A new, empty database of the cluster; returns its address.
-    QString createDatabase(const QString &name) const
+    // Runs each statement as the cluster's administrator in `database`.
+    void administer(const QString &database, const QStringList &statements) const
     {
         const QString connectionName = QStringLiteral("bench-administrator");
         {
             QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
             connection.setHostName(m_folder);
             connection.setUserName(QStringLiteral("tarvix"));
-            connection.setDatabaseName(QStringLiteral("postgres"));
+            connection.setDatabaseName(database);
             if (!connection.open())
                 qFatal("cannot reach the cluster: %s", qPrintable(connection.lastError().text()));
             QSqlQuery query(connection);
-            if (!query.exec(QStringLiteral("CREATE DATABASE ") + name))
-                qFatal("cannot make a database: %s", qPrintable(query.lastError().text()));
+            for (const QString &statement : statements)
+                if (!query.exec(statement))
+                    qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
         }
         QSqlDatabase::removeDatabase(connectionName);
-        return db::serverAddressText({QStringLiteral("tarvix"), m_folder, 5432, name});
+    }
+
+    QString address(const QString &database) const
+    {
+        return db::serverAddressText({QStringLiteral("tarvix"), m_folder, 5432, database});
     }
 
 private:
@@ -115,9 +121,14 @@ private:
 
 QString thousands(int number) { return QLocale(QLocale::English).toString(number); }
 
-// The copy of the kept file onto the server, timed once.
-void copyOnto(const QString &kept, const QString &address, int buildings)
+// The copy of the kept file into a new database of the cluster, timed once;
+// returns its address. The server then vacuums and analyzes it, as its
+// autovacuum would within the minute, so that work does not fall into the
+// figures taken next.
+QString copyOnto(const Cluster &cluster, const QString &kept, int buildings)
 {
+    cluster.administer(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE ") + kDatabaseName});
+    const QString address = cluster.address(kDatabaseName);
     bench::detail() << "copying " << thousands(buildings) << " buildings onto the server\n";
     bench::detail().flush();
     db::CopyResult copied;
@@ -128,6 +139,8 @@ void copyOnto(const QString &kept, const QString &address, int buildings)
                    .arg(thousands(copied.tables), thousands(int(copied.rows))),
                QStringLiteral("%1 s").arg(ms / 1000, 0, 'f', 1), QString(), std::nullopt);
     db::Database::closeAll();
+    cluster.administer(kDatabaseName, {QStringLiteral("VACUUM ANALYZE"), QStringLiteral("CHECKPOINT")});
+    return address;
 }
 
 bool screens(int buildings)
@@ -176,7 +189,7 @@ bool tenantWrite(int buildings, ui::ScriptedSeam &seam)
     if (lines.size() != 250)
         qFatal("the transmission screen lists %d tenants", int(lines.size()));
 
-    bench::Transfer write = bench::tenantTransfers(lines, QStringLiteral(", database on the server")).write;
+    bench::Transfer write = bench::tenantTransfers(lines, QStringLiteral(" from the transmission screen, database on the server")).write;
     const auto history = [&] {
         return history::HistoryStore(*db::Database::open(s.DatabasePath)).entries(s.BuildingName).entries.size();
     };
@@ -221,10 +234,9 @@ int main(int argc, char *argv[])
         bench::detail() << "the cluster did not start\n";
         return 1;
     }
-    const QString address = cluster.createDatabase(kDatabaseName);
     bool within = true;
     try {
-        copyOnto(kept, address, buildings);
+        const QString address = copyOnto(cluster, kept, buildings);
 
         QTemporaryDir appFolder;
         ui::ScriptedSeam seam;
