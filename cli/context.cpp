@@ -1,6 +1,7 @@
 #include "cli/context.h"
 
 #include "app/appfolder.h"
+#include "app/databasechoice.h"
 #include "app/firststart.h"
 #include "app/sessionstate.h"
 #include "app/setupfile.h"
@@ -31,7 +32,7 @@ Context::Context(const GlobalOptions &options, const QString &executableFolder)
         folderArgs << QStringLiteral("--app-dir") << *options.appDir;
     m_appFolder = app::chooseAppFolder(folderArgs, executableFolder);
     app::setAppFolder(m_appFolder);
-    m_databasePath = options.database ? *options.database : app::defaultDatabasePath(m_appFolder);
+    m_databasePath = app::databaseToOpen(m_appFolder, options.database.value_or(QString()));
 
     if (options.port) {
         bool ok = false;

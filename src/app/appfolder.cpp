@@ -1,4 +1,5 @@
 #include "app/appfolder.h"
+#include "app/databasechoice.h"
 #include "app/version.h"
 
 #include <QDir>
@@ -46,10 +47,7 @@ QString chooseDatabase(const QStringList &arguments)
 
 void setDatabaseChoice(const QString &database) { g_databaseChoice = database; }
 
-QString startDatabasePath()
-{
-    return g_databaseChoice.isEmpty() ? defaultDatabasePath(g_appFolder) : g_databaseChoice;
-}
+QString startDatabasePath() { return databaseToOpen(g_appFolder, g_databaseChoice); }
 
 QString versionText(int major, int minor, int patch)
 {

@@ -28,7 +28,7 @@ QString defaultDatabasePath(const QString &appFolder);
 // --db FILE or --db postgresql://USER@HOST[:PORT]/DBNAME; empty without it.
 QString chooseDatabase(const QStringList &arguments);
 void setDatabaseChoice(const QString &database);
-// The database the sign-on opens: the one chosen, else the folder's default.
+// The database the sign-on opens (see databaseToOpen).
 QString startDatabasePath();
 
 } // namespace app

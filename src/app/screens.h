@@ -15,7 +15,7 @@ namespace app {
 
 enum class ScreenId {
     SignOn, BldgSelect, TenantList, TransmitTenants, Settings, SpecialCodes,
-    Connect, NotFound, CommPort, HelpFile, OpenFile, About, Writing, Reading, Compare, History,
+    Connect, NotFound, CommPort, HelpFile, OpenFile, About, Writing, Reading, Compare, History, ServerDatabase,
 };
 
 class Screen : public QMainWindow {

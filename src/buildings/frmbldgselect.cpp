@@ -1,6 +1,8 @@
 #include "buildings/frmbldgselect.h"
-#include "app/sessionstate.h"
+#include "app/appfolder.h"
+#include "app/databasechoice.h"
 #include "app/frmsignon.h"
+#include "app/sessionstate.h"
 #include "buildings/buildingstore.h"
 #include "db/buildingtables.h"
 #include "import/accessheader.h"
@@ -45,6 +47,7 @@ frmBldgSelect::frmBldgSelect(QWidget *parent)
     connect(ui->cmdNext, &QPushButton::clicked, this, &frmBldgSelect::cmdNext_Click);
     connect(ui->cmdExit, &QPushButton::clicked, this, &frmBldgSelect::cmdExit_Click);
     connect(ui->mnuFileOpen, &QAction::triggered, this, &frmBldgSelect::mnuFileOpen_Click);
+    connect(ui->mnuFileOpenServer, &QAction::triggered, this, &frmBldgSelect::mnuFileOpenServer_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmBldgSelect::mnuFileExit_Click);
     connect(ui->mnuToolsCommport, &QAction::triggered, this, &frmBldgSelect::mnuToolsCommport_Click);
     connect(ui->mnuToolsHistory, &QAction::triggered, this, &frmBldgSelect::mnuToolsHistory_Click);
@@ -322,8 +325,13 @@ void frmBldgSelect::mnuFileOpen_Click()
     } else {
         s.DatabasePath = choice.path;
     }
+    // A file chosen here is for this run, as before; the next start no longer
+    // goes to the server chosen earlier.
+    app::rememberDatabase(app::appFolder(), QString());
     app::screens().reload(app::ScreenId::BldgSelect);
 }
+
+void frmBldgSelect::mnuFileOpenServer_Click() { app::screens().show(app::ScreenId::ServerDatabase); }
 
 void frmBldgSelect::mnuToolsCommport_Click() { app::screens().show(app::ScreenId::CommPort); }
 

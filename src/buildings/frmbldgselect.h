@@ -37,6 +37,7 @@ public Q_SLOTS:
     void cmdNext_Click();
     void cmdExit_Click();
     void mnuFileOpen_Click();
+    void mnuFileOpenServer_Click();
     void mnuFileExit_Click();
     void mnuToolsCommport_Click();
     void mnuToolsHistory_Click();

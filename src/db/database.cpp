@@ -29,6 +29,13 @@ std::vector<std::shared_ptr<Database>> &retired()
     return all;
 }
 
+// Typed passwords by server address; nothing else ever sees them.
+QHash<QString, QString> &typedPasswords()
+{
+    static QHash<QString, QString> all;
+    return all;
+}
+
 int g_connectionSerial = 0;
 
 // The client library's own ways: a password from PGPASSWORD or ~/.pgpass,
@@ -117,6 +124,17 @@ std::shared_ptr<Database> Database::create(const QString &path)
     return database;
 }
 
+void Database::keepPassword(const QString &address, const QString &password)
+{
+    const std::optional<ServerAddress> parsed = parseServerAddress(address);
+    if (!parsed)
+        return;
+    if (password.isEmpty())
+        typedPasswords().remove(serverAddressText(*parsed));
+    else
+        typedPasswords().insert(serverAddressText(*parsed), password);
+}
+
 void Database::closeAll()
 {
     connections().clear();
@@ -144,6 +162,9 @@ std::shared_ptr<Database> Database::connectServer(const QString &text)
     database->m_db.setUserName(address->user);
     database->m_db.setDatabaseName(address->database);
     database->m_db.setConnectOptions(kServerOptions);
+    // Without one the client library looks in PGPASSWORD and ~/.pgpass.
+    if (const auto typed = typedPasswords().constFind(key); typed != typedPasswords().cend())
+        database->m_db.setPassword(*typed);
     database->openConnection();
     {
         // Two programs starting on an empty database: one makes the schema,

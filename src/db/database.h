@@ -50,6 +50,9 @@ public:
     static std::shared_ptr<Database> create(const QString &path);
     // Drops every shared connection (tests, and before a file is replaced).
     static void closeAll();
+    // A password the user typed for a server address, used by the next
+    // connections to it: held in this process's memory only, never written.
+    static void keepPassword(const QString &address, const QString &password);
 
     ~Database();
     Database(const Database &) = delete;

@@ -168,4 +168,12 @@ Entry tenantReadEntry(const QString &building, const QString &via, const QString
     return entry;
 }
 
+Result readResult(const QStringList &replies)
+{
+    for (const QString &reply : replies)
+        if (reply.isEmpty())
+            return Result::NotResponding;
+    return Result::Complete;
+}
+
 } // namespace history

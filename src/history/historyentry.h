@@ -96,4 +96,9 @@ Entry tenantWriteEntry(const QString &building, const QString &via, const QStrin
 // The entry of a tenant read that gave `lines`; only a complete one knows the whole list.
 Entry tenantReadEntry(const QString &building, const QString &via, const QStringList &lines, Result result);
 
+// A read that went through: complete when every exchange of it brought a
+// reply, not responding when one brought nothing at all (a read shows
+// whatever arrived, so silence raises no error of its own).
+Result readResult(const QStringList &replies);
+
 } // namespace history

@@ -1,6 +1,7 @@
 #include "link/connecteddatascreen.h"
 #include "app/sessionstate.h"
 #include "db/database.h"
+#include "history/historystore.h"
 #include "link/frmcompare.h"
 #include "link/frmconnect.h"
 #include "reports/reportflow.h"
@@ -94,6 +95,21 @@ void ConnectedDataScreen::lineFailed()
 }
 
 void ConnectedDataScreen::closeRequested() { cmdExit_Click(); }
+
+void ConnectedDataScreen::recordInHistory(const history::Entry &entry)
+{
+    if (const auto &database = app::session().ActiveDatabase)
+        history::record(*database, entry);
+}
+
+void ConnectedDataScreen::recordInHistory(const QString &dataSet, history::Direction direction, history::Result result,
+                                          const QStringList &values)
+{
+    history::Entry entry{QDateTime::currentDateTimeUtc(), app::session().BuildingName, dataSet, direction, result};
+    entry.via = frmConnect::lineDescription();
+    entry.values = values;
+    recordInHistory(entry);
+}
 
 void ConnectedDataScreen::cmdConnect_Click()
 {

@@ -11,6 +11,7 @@
 // optDatabase and the actions mnuFileOpen, mnuFileSave, mnuFileSaveAs,
 // mnuFilePrint, mnuFileExit, mnuHelpHelp and mnuHelpAbout (or mnuFileAbout).
 #include "app/screens.h"
+#include "history/historyentry.h"
 #include "reports/comparison.h"
 #include "reports/report.h"
 
@@ -36,6 +37,14 @@ public:
     void showConnected() override;
 
     QTimer *tmrDelay;
+
+    // Adds a write or read to the building's programming history, when a
+    // database is open; `entry` as the screen made it.
+    static void recordInHistory(const history::Entry &entry);
+    // The same for a data set carried in `values` (the messages as the line
+    // carries them), on the line in use, at this moment.
+    static void recordInHistory(const QString &dataSet, history::Direction direction, history::Result result,
+                                const QStringList &values);
 
 public Q_SLOTS:
     void cmdConnect_Click();

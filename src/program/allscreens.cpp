@@ -1,6 +1,7 @@
 #include "program/allscreens.h"
 #include "app/frmsignon.h"
 #include "buildings/frmbldgselect.h"
+#include "buildings/frmserverdatabase.h"
 #include "history/frmhistory.h"
 #include "link/frmcommport.h"
 #include "link/frmcompare.h"
@@ -26,6 +27,7 @@ void registerAllScreens()
     registry.registerScreen(app::ScreenId::NotFound, [] { return new comm::frmNotFound; });
     registry.registerScreen(app::ScreenId::CommPort, [] { return new comm::frmCommPort; });
     registry.registerScreen(app::ScreenId::History, [] { return new history::frmHistory; });
+    registry.registerScreen(app::ScreenId::ServerDatabase, [] { return new buildings::frmServerDatabase; });
     registry.registerScreen(app::ScreenId::Compare, [] { return new comm::frmCompare; });
     registry.registerScreen(app::ScreenId::Settings, [] { return new settings::frmSettings; });
     registry.registerScreen(app::ScreenId::SpecialCodes, [] { return new specialcodes::frmSpecialCodes; });

@@ -3,7 +3,7 @@
 #include "settings/settingscompare.h"
 #include "settings/settingsreport.h"
 #include "app/sessionstate.h"
-#include "history/historystore.h"
+#include "history/historyentry.h"
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
 #include "settings/settingsstore.h"
@@ -35,15 +35,11 @@ QStringList block2Boxes()
     return boxes;
 }
 
-// Adds a write or read of the settings, with their values as the line carries them, to the history.
-void recordInHistory(history::Direction direction, history::Result result, const SettingsValues &values)
+// A write or read of the settings, with their values as the line carries them.
+void recordSettings(history::Direction direction, history::Result result, const SettingsValues &values)
 {
-    app::SessionState &s = app::session();
-    history::Entry entry{QDateTime::currentDateTimeUtc(), s.BuildingName, history::kSettings, direction, result};
-    entry.via = comm::frmConnect::lineDescription();
-    entry.values = {writeMessage1(values), writeMessage2(values)};
-    if (s.ActiveDatabase)
-        history::record(*s.ActiveDatabase, entry);
+    comm::ConnectedDataScreen::recordInHistory(history::kSettings, direction, result,
+                                               {writeMessage1(values), writeMessage2(values)});
 }
 
 } // namespace
@@ -139,7 +135,7 @@ void frmSettings::cmdWrite_Click()
         }
         if (ui::seam().ending())
             return;
-        recordInHistory(history::Direction::Write,
+        recordSettings(history::Direction::Write,
                         acknowledged ? history::Result::Verified : history::Result::NotVerified, checked.values);
         if (!acknowledged) {
             ui::notice(kNotVerified);
@@ -148,7 +144,7 @@ void frmSettings::cmdWrite_Click()
         s.openBuildingData(db::settingsTableName(s.BuildingName));
         storeSettings(*s.ActiveDatabase, *s.ActiveRecordset, checked.values);
     } catch (const comm::LinkError &) {
-        recordInHistory(history::Direction::Write, history::Result::NotResponding, checked.values);
+        recordSettings(history::Direction::Write, history::Result::NotResponding, checked.values);
         ui::criticalThenEnd(kTransferError);
         return;
     } catch (const db::DbError &) {
@@ -167,6 +163,7 @@ void frmSettings::optTarvix_Click()
         comm::ControllerLink &line = comm::frmConnect::openLine();
         readBlock1(line, values);
         strSerialData = app::session().LastReply;
+        const QString block1Reply = strSerialData;
         if (ui::seam().ending())
             return;
         fillBoxes(values, facilityBoxNames());
@@ -176,10 +173,10 @@ void frmSettings::optTarvix_Click()
             return;
         fillBoxes(values, block2Boxes());
         showSwitches(values);
-        recordInHistory(history::Direction::Read, history::Result::Complete, shownValues());
+        recordSettings(history::Direction::Read, history::readResult({block1Reply, strSerialData}), shownValues());
         readFilled();
     } catch (const comm::LinkError &) {
-        recordInHistory(history::Direction::Read, history::Result::NotResponding, values);
+        recordSettings(history::Direction::Read, history::Result::NotResponding, values);
         ui::notice(kNotResponding);
     }
 }

@@ -2,7 +2,7 @@
 #include "reports/reportflow.h"
 #include "specialcodes/specialcodesreport.h"
 #include "app/sessionstate.h"
-#include "history/historystore.h"
+#include "history/historyentry.h"
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
 #include "specialcodes/specialcodescompare.h"
@@ -41,15 +41,10 @@ frmSpecialCodes::frmSpecialCodes(QWidget *parent)
 frmSpecialCodes::~frmSpecialCodes() { delete ui; }
 
 namespace {
-// Adds a write or read of the codes, as the line carries them, to the history.
-void recordInHistory(history::Direction direction, history::Result result, const Codes &codes)
+// A write or read of the codes, as the line carries them.
+void recordCodes(history::Direction direction, history::Result result, const Codes &codes)
 {
-    app::SessionState &s = app::session();
-    history::Entry entry{QDateTime::currentDateTimeUtc(), s.BuildingName, history::kCodes, direction, result};
-    entry.via = comm::frmConnect::lineDescription();
-    entry.values = {writeMessage(codes)};
-    if (s.ActiveDatabase)
-        history::record(*s.ActiveDatabase, entry);
+    comm::ConnectedDataScreen::recordInHistory(history::kCodes, direction, result, {writeMessage(codes)});
 }
 } // namespace
 
@@ -108,13 +103,13 @@ void frmSpecialCodes::cmdWrite_Click()
         ui::criticalThenEnd(kTransferError);
         return;
     } catch (const comm::LinkError &) {
-        recordInHistory(history::Direction::Write, history::Result::NotResponding, codes);
+        recordCodes(history::Direction::Write, history::Result::NotResponding, codes);
         ui::criticalThenEnd(kTransferError);
         return;
     }
     if (ui::seam().ending())
         return;
-    recordInHistory(history::Direction::Write, verified ? history::Result::Verified : history::Result::NotVerified,
+    recordCodes(history::Direction::Write, verified ? history::Result::Verified : history::Result::NotVerified,
                     codes);
     if (!verified) {
         ui::notice(kNotVerified);
@@ -131,13 +126,13 @@ void frmSpecialCodes::optTarvix_Click()
         const ui::BusyCursor busy;
         codes = readCodes(comm::frmConnect::openLine());
     } catch (const comm::LinkError &) {
-        recordInHistory(history::Direction::Read, history::Result::NotResponding, codes);
+        recordCodes(history::Direction::Read, history::Result::NotResponding, codes);
         lineFailed();
         return;
     }
     if (ui::seam().ending())
         return;
-    recordInHistory(history::Direction::Read, history::Result::Complete, codes);
+    recordCodes(history::Direction::Read, history::readResult({app::session().LastReply}), codes);
     showCodes(codes);
     readFilled();
 }

@@ -184,8 +184,7 @@ void frmTransmitTenants::writeAndRecord(const QStringList &lines, const QList<in
                                                                                 : history::Result::NotVerified;
     const history::Entry entry = history::tenantWriteEntry(s.BuildingName, comm::frmConnect::lineDescription(), lines,
                                                            records, changesOnly, result, acknowledged, m_known);
-    if (s.ActiveDatabase)
-        history::record(*s.ActiveDatabase, entry);
+    recordInHistory(entry);
 
     if (failed)
         lineFailed();
@@ -232,8 +231,7 @@ void frmTransmitTenants::optTarvix_Click()
         failed                 ? history::Result::NotResponding
         : !cancelled.isEmpty() ? history::Result::Cancelled
                                : history::Result::Complete);
-    if (s.ActiveDatabase)
-        history::record(*s.ActiveDatabase, entry);
+    recordInHistory(entry);
     updateChangesOffer();
     if (failed)
         lineFailed();

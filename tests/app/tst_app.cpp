@@ -2,6 +2,7 @@
 // folder, and the sign-on screen handing over to the building screen.
 #include "app/appfolder.h"
 #include "app/commandline.h"
+#include "app/databasechoice.h"
 #include "app/programicon.h"
 #include "app/frmsignon.h"
 #include "app/numericreading.h"
@@ -316,6 +317,35 @@ private Q_SLOTS:
         QCOMPARE(app::session().DatabasePath, chosen);
         QVERIFY(app::screens().find(app::ScreenId::BldgSelect));
         QVERIFY(!fx.seam.ended);
+    }
+
+    // The server chosen last is where the next start goes, unless --db names
+    // another; it is kept beside setup.txt, which keeps its two lines.
+    void rememberedServerIsTheNextStartsDatabase()
+    {
+        AppFixture fx;
+        const QByteArray setup = "CommPort=3\r\n/r/report.txt\r\n";
+        writeFile(fx.path("setup.txt"), setup);
+        const QString file = app::defaultDatabasePath(fx.folder());
+        QCOMPARE(app::databaseToOpen(fx.folder(), QString()), file);
+
+        const QString server = QStringLiteral("postgresql://pat@db.office:5433/buildings");
+        QVERIFY(app::rememberDatabase(fx.folder(), server));
+        QCOMPARE(app::rememberedDatabase(fx.folder()), server);
+        QCOMPARE(app::databaseToOpen(fx.folder(), QString()), server);
+        QCOMPARE(app::databaseToOpen(fx.folder(), fx.path("other.mdb")), fx.path("other.mdb"));
+        QCOMPARE(readAll(fx.path("setup.txt")), setup);
+
+        QVERIFY(app::rememberDatabase(fx.folder(), QString()));
+        QCOMPARE(app::databaseToOpen(fx.folder(), QString()), file);
+
+        // What the file holds is used only when it is a whole server address.
+        for (const QByteArray &held : {QByteArray("[Database]\nServer=/etc/passwd\n"),
+                                       QByteArray("[Database]\nServer=postgresql://pat:secret@db/x\n"),
+                                       QByteArray("\xff\xfe garbage")}) {
+            writeFile(fx.path(app::kSettingsFileName), held);
+            QCOMPARE(app::databaseToOpen(fx.folder(), QString()), file);
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 // The building screen's rules as tables: Apply's checks in order, the list of
 // Main, the next building number, the key rules.
 #include "buildings/buildingrules.h"
+#include "buildings/serverfields.h"
 
 #include <QTest>
 
@@ -9,6 +10,7 @@ using buildings::Field;
 using buildings::Refusal;
 
 Q_DECLARE_METATYPE(std::optional<Refusal>)
+Q_DECLARE_METATYPE(buildings::ServerFields)
 
 class BuildingRulesTest : public QObject {
     Q_OBJECT
@@ -88,6 +90,43 @@ private Q_SLOTS:
         QFETCH(QStringList, ids);
         QFETCH(QString, next);
         QCOMPARE(buildings::nextBuildingId(ids), next);
+    }
+
+    void serverBoxesMakeAnAddress_data()
+    {
+        QTest::addColumn<buildings::ServerFields>("fields");
+        QTest::addColumn<QString>("result"); // the address, or the message
+        QTest::newRow("plain") << buildings::ServerFields{"db.office", "5432", "buildings", "pat"}
+                               << "postgresql://pat@db.office:5432/buildings";
+        QTest::newRow("blanks dropped") << buildings::ServerFields{" db ", " 6000 ", " b ", " pat "}
+                                        << "postgresql://pat@db:6000/b";
+        QTest::newRow("socket folder, odd names")
+            << buildings::ServerFields{"/run/postgresql", "5432", "main db", "o'brien@home"}
+            << "postgresql://o%27brien%40home@%2Frun%2Fpostgresql:5432/main%20db";
+        QTest::newRow("empty box") << buildings::ServerFields{"db", "5432", "", "pat"}
+                                   << "Data must be present in all fields";
+        QTest::newRow("port zero") << buildings::ServerFields{"db", "0", "b", "pat"}
+                                   << "The Port entry must be from 1 to 65535";
+        QTest::newRow("port too large") << buildings::ServerFields{"db", "65536", "b", "pat"}
+                                        << "The Port entry must be from 1 to 65535";
+        QTest::newRow("port not a number") << buildings::ServerFields{"db", "54x", "b", "pat"}
+                                           << "The Port entry must be from 1 to 65535";
+        QTest::newRow("control character") << buildings::ServerFields{"db", "5432", "b\nDROP", "pat"}
+                                           << "The server entries may not hold control characters";
+    }
+    void serverBoxesMakeAnAddress()
+    {
+        QFETCH(buildings::ServerFields, fields);
+        QFETCH(QString, result);
+        const auto read = buildings::serverAddressOf(fields);
+        if (const auto *address = std::get_if<db::ServerAddress>(&read)) {
+            QCOMPARE(db::serverAddressText(*address), result);
+            const buildings::ServerFields back = buildings::fieldsOf(*address);
+            QCOMPARE(back.host, fields.host.trimmed());
+            QCOMPARE(back.port.toInt(), fields.port.trimmed().toInt());
+        } else {
+            QCOMPARE(std::get<QString>(read), result);
+        }
     }
 
     void smallRules()

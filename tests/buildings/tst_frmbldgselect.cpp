@@ -2,11 +2,16 @@
 // on a real database file; the scripted seam answers the questions.
 #include "buildings/frmbldgselect.h"
 #include "app/appfolder.h"
+#include "app/databasechoice.h"
+#include "buildings/frmserverdatabase.h"
 #include "db/buildingtables.h"
+#include "db/serveraddress.h"
 #include "support/appfixture.h"
+#include "support/testserver.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -92,6 +97,7 @@ private Q_SLOTS:
         fx->makeDatabase();
         app::screens().registerScreen(app::ScreenId::BldgSelect, [] { return new buildings::frmBldgSelect; });
         app::screens().registerScreen(app::ScreenId::TenantList, [] { return new NextScreen; });
+        app::screens().registerScreen(app::ScreenId::ServerDatabase, [] { return new buildings::frmServerDatabase; });
         NextScreen::loads = 0;
     }
     void cleanup() { fx.reset(); }
@@ -410,6 +416,83 @@ private Q_SLOTS:
         QCOMPARE(fx->seam.texts(), (QStringList{"No Data Base Available"}));
         QCOMPARE(fx->seam.messages[0].icon, ui::Icon::Critical);
         QVERIFY(fx->seam.ended);
+    }
+
+    // File > Open Server Database on a real server, as a role that must give
+    // its password: a refused open changes nothing and never shows the
+    // password; an open one becomes the database in use and the next
+    // start's, and the password is written nowhere.
+    void serverDatabaseIsOpenedFromTheFileMenu()
+    {
+        if (!testsupport::suiteOnServer())
+            QSKIP("needs the test cluster");
+        showScreen();
+        const QString before = app::session().DatabasePath;
+        const QString password = QStringLiteral("s3cret-Word");
+        const QString role = QStringLiteral("tarvix_password");
+        const QString name = QStringLiteral("signed_%1").arg(QCoreApplication::applicationPid());
+        {
+            testsupport::Admin admin(QStringLiteral("postgres"));
+            if (admin.value(QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = '%1'").arg(role)) == "0")
+                admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, password));
+            admin.exec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, role));
+        }
+        const QString address = db::serverAddressText({role, testsupport::serverSocketFolder(), 5432, name});
+
+        screen()->findChild<QAction *>("mnuFileOpenServer")->trigger();
+        settle();
+        app::Screen *dialog = app::screens().find(app::ScreenId::ServerDatabase);
+        QVERIFY(dialog);
+        const auto field = [&](const char *box) { return dialog->findChild<QLineEdit *>(box); };
+        const auto fill = [&](const QString &typed) {
+            field("txtHost")->setText(testsupport::serverSocketFolder());
+            field("txtPort")->setText("5432");
+            field("txtDatabase")->setText(name);
+            field("txtUser")->setText(role);
+            field("txtPassword")->setText(typed);
+            QTest::mouseClick(dialog->findChild<QPushButton *>("cmdOpen"), Qt::LeftButton);
+            settle();
+        };
+        for (const QString &wrong : {QString(), QStringLiteral("not-it")}) {
+            fill(wrong);
+            QVERIFY2(fx->seam.lastText().startsWith("The server database could not be opened: "),
+                     qPrintable(fx->seam.lastText()));
+            QVERIFY(wrong.isEmpty() || !fx->seam.lastText().contains(wrong));
+            QCOMPARE(app::session().DatabasePath, before);
+            QVERIFY(app::screens().find(app::ScreenId::ServerDatabase));
+            QCOMPARE(app::rememberedDatabase(fx->folder()), QString());
+        }
+
+        fill(password);
+        QVERIFY(!app::screens().find(app::ScreenId::ServerDatabase));
+        QCOMPARE(app::session().DatabasePath, address);
+        QCOMPARE(listed(), (QStringList{"Add Location"}));
+        QCOMPARE(testsupport::Admin(name).value(QStringLiteral("SELECT COUNT(*) FROM tarvix_schema")), QStringLiteral("1"));
+        addThroughScreen("Harbour View");
+        QCOMPARE(listed(), (QStringList{"Harbour View"}));
+        QCOMPARE(app::rememberedDatabase(fx->folder()), address);
+        QCOMPARE(app::databaseToOpen(fx->folder(), QString()), address);
+        for (const QString &file : QDir(fx->folder()).entryList(QDir::Files)) {
+            QFile written(fx->path(file));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QVERIFY2(!written.readAll().contains(password.toUtf8()), qPrintable(file));
+        }
+
+        // Opened again, it shows the server in use; a file chosen later is
+        // for this run, and the next start goes back to the folder's file.
+        screen()->findChild<QAction *>("mnuFileOpenServer")->trigger();
+        settle();
+        dialog = app::screens().find(app::ScreenId::ServerDatabase);
+        QCOMPARE(field("txtDatabase")->text(), name);
+        QCOMPARE(field("txtUser")->text(), role);
+        QCOMPARE(field("txtPassword")->text(), QString());
+        QTest::mouseClick(dialog->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+        settle();
+        fx->seam.fileChoices.enqueue({before, false});
+        screen()->findChild<QAction *>("mnuFileOpen")->trigger();
+        settle();
+        QCOMPARE(app::session().DatabasePath, before);
+        QCOMPARE(app::databaseToOpen(fx->folder(), QString()), app::defaultDatabasePath(fx->folder()));
     }
 
     void fileOpenSwitchesDatabases()

@@ -7,6 +7,7 @@
 #include "sim/simulator.h"
 #include "sim/tcpfront.h"
 #include "support/appfixture.h"
+#include "support/testserver.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -86,7 +87,16 @@ private:
 
     // Runs the tool and waits for it on this thread's event loop, which also
     // serves the simulator; a guard ends a run that hangs.
-    Run cli(const QStringList &args) { return runCli(QStringList{"--app-dir", fx->folder()} + args); }
+    // The fixture's database: the folder's default file, or on the test
+    // cluster its server database, named as a user names one.
+    Run cli(const QStringList &args)
+    {
+        QStringList options{"--app-dir", fx->folder()};
+        if (testsupport::suiteOnServer() && !args.contains("--db"))
+            options << "--db" << database();
+        return runCli(options + args);
+    }
+    QString database() const { return app::session().DatabasePath; }
 
     Run runCli(const QStringList &args, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
@@ -206,6 +216,8 @@ private Q_SLOTS:
     // database: the first command sets it up as the program's first start does.
     void firstUseSetsUpTheFolderAsTheProgramDoes()
     {
+        if (testsupport::suiteOnServer())
+            QSKIP("a first start sets up the folder's own file");
         const QList<QStringList> programsMain = tableRows(fx->path("TarvixRemote.mdb"), "Main");
         QVERIFY(!programsMain.isEmpty());
         for (const bool byEnvironment : {false, true}) {
@@ -280,14 +292,14 @@ private Q_SLOTS:
         QCOMPARE(run.out, QStringLiteral("ID,Name,Address,Phone,Units\r\n2,Elm Court,1 Elm St,555-0100,12\r\n"));
         QCOMPARE(cli({"delete-building", "Elm Court"}).status, 0);
         QCOMPARE(cli({"buildings"}).out, QStringLiteral("ID,Name,Address,Phone,Units\r\n"));
-        QCOMPARE(tableRows(fx->path("TarvixRemote.mdb"), "Main")[1].mid(2), QStringList(5, db::kDeleted));
+        QCOMPARE(tableRows(database(), "Main")[1].mid(2), QStringList(5, db::kDeleted));
         QCOMPARE(cli({"show", "codes", "Elm Court"}).status, 1);
     }
 
     void tenantImportIsAllOrNothing()
     {
         fx->addBuilding("Oak");
-        const QString database = fx->path("TarvixRemote.mdb");
+        const QString database = this->database();
         // A spreadsheet's file: byte-order mark, CR LF, columns in its own order and case,
         // quoted commas and quotes, and codes kept as text by ="...".
         const QString good = file("good.csv", "\xEF\xBB\xBF"

@@ -6,6 +6,7 @@
 #include "db/serveraddress.h"
 #include "db/tablewalk.h"
 #include "support/appfixture.h"
+#include "support/testserver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,45 +21,14 @@ using testsupport::tableRows;
 
 namespace {
 
-QString socketFolder() { return qEnvironmentVariable("TARVIX_TEST_PG_SOCKET"); }
+using testsupport::Admin;
+
+QString socketFolder() { return testsupport::serverSocketFolder(); }
 
 QString addressOf(const QString &database)
 {
     return db::serverAddressText({QStringLiteral("tarvix"), socketFolder(), 5432, database});
 }
-
-// A connection of the test's own, as an administrator would use psql.
-class Admin {
-public:
-    explicit Admin(const QString &database) : m_name(QStringLiteral("admin-") + database)
-    {
-        auto connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        connection.setHostName(socketFolder());
-        connection.setUserName(QStringLiteral("tarvix"));
-        connection.setDatabaseName(database);
-        if (!connection.open())
-            qFatal("cannot reach the test cluster: %s", qPrintable(connection.lastError().text()));
-    }
-    ~Admin() { QSqlDatabase::removeDatabase(m_name); }
-    QSqlQuery exec(const QString &sql)
-    {
-        QSqlDatabase connection = QSqlDatabase::database(m_name);
-        QSqlQuery query(connection);
-        if (!query.exec(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        return query;
-    }
-    QString value(const QString &sql)
-    {
-        QSqlQuery query = exec(sql);
-        return query.next() ? query.value(0).toString() : QStringLiteral("<none>");
-    }
-
-private:
-    QString m_name;
-};
-
-int g_serial = 0;
 
 } // namespace
 
@@ -68,16 +38,7 @@ private:
     std::unique_ptr<testsupport::AppFixture> fx;
 
     // A new, empty database on the cluster; returns its address.
-    QString freshDatabase()
-    {
-        const QString name = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_serial);
-        {
-            Admin admin(QStringLiteral("postgres"));
-            admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        }
-        m_name = name;
-        return addressOf(name);
-    }
+    QString freshDatabase() { return testsupport::freshServerDatabase(&m_name); }
     QString m_name;
 
 private Q_SLOTS:

@@ -81,6 +81,13 @@ private Q_SLOTS:
         QCOMPARE(history::historyCsvRow(e)[4], text);
     }
 
+    void aReadIsCompleteOnlyWhenEveryExchangeAnswered()
+    {
+        QCOMPARE(int(history::readResult({"A", "B"})), int(Result::Complete));
+        QCOMPARE(int(history::readResult({"A", ""})), int(Result::NotResponding));
+        QCOMPARE(int(history::readResult({""})), int(Result::NotResponding));
+    }
+
     void linesAndCsv()
     {
         Entry e = entry(Direction::Write, Result::Verified, 0, true);

@@ -156,6 +156,7 @@ private Q_SLOTS:
         QTest::newRow("not found") << ScreenId::NotFound;
         QTest::newRow("comm port") << ScreenId::CommPort;
         QTest::newRow("about") << ScreenId::About;
+        QTest::newRow("server database") << ScreenId::ServerDatabase;
     }
     void nothingOverlapsAtMinimumSize()
     {
@@ -185,6 +186,7 @@ private Q_SLOTS:
         QTest::newRow("not found") << ScreenId::NotFound;
         QTest::newRow("comm port") << ScreenId::CommPort;
         QTest::newRow("about") << ScreenId::About;
+        QTest::newRow("server database") << ScreenId::ServerDatabase;
         QTest::newRow("help") << ScreenId::HelpFile;
         QTest::newRow("viewer") << ScreenId::OpenFile;
         QTest::newRow("writing") << ScreenId::Writing;

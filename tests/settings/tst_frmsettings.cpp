@@ -505,6 +505,13 @@ private Q_SLOTS:
         QCOMPARE(switches(), QStringLiteral("EDE"));
         QVERIFY(control<QRadioButton>("optDatabase")->isChecked());
         QVERIFY(control("cmdWrite")->isEnabled()); // still connected
+
+        // The history does not call a read that brought nothing complete.
+        const QList<history::Entry> entries =
+            history::HistoryStore(*db::Database::open(app::session().DatabasePath)).entries(kBuilding).entries;
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(int(entries.first().direction), int(history::Direction::Read)); // newest first
+        QCOMPARE(int(entries.first().result), int(history::Result::NotResponding));
     }
 
     // A controller that differs in one setting: Compare after the read shows

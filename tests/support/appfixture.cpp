@@ -3,6 +3,7 @@
 #include "buildings/buildingstore.h"
 #include "db/buildingtables.h"
 #include "db/tablewalk.h"
+#include "support/testserver.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,6 +16,7 @@ AppFixture::AppFixture()
     app::screens().reset();
     app::resetSession();
     app::setAppFolder(m_dir.path());
+    app::setDatabaseChoice(QString());
 }
 
 AppFixture::~AppFixture()
@@ -27,6 +29,14 @@ AppFixture::~AppFixture()
 
 QString AppFixture::makeDatabase()
 {
+    if (suiteOnServer()) {
+        // The first open makes the schema and Main, as a new office server's does.
+        const QString address = freshServerDatabase();
+        db::Database::open(address);
+        app::setDatabaseChoice(address);
+        app::session().DatabasePath = address;
+        return address;
+    }
     const QString file = app::defaultDatabasePath(folder());
     db::createBuildingDatabase(file);
     app::session().DatabasePath = file;

@@ -18,7 +18,9 @@ public:
     QString folder() const { return m_dir.path(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    // The default database with Main and its hint row; becomes DatabasePath.
+    // The default database with Main and its hint row; becomes DatabasePath
+    // (and the program's choice of database). When the suite runs on the
+    // test cluster it is a fresh server database instead of the folder's file.
     QString makeDatabase();
     // A building as the building screen adds it: its Main row and three tables.
     void addBuilding(const QString &name, const QString &units = QStringLiteral("10"),

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# A throwaway PostgreSQL cluster for the tests labelled postgres:
+# A throwaway PostgreSQL cluster for the tests labelled postgres and the server benchmark:
 #   pgcluster.sh start DIR   initdb into DIR as an unprivileged user and start
 #                            it, listening only on a Unix socket in DIR
 #   pgcluster.sh stop DIR    stop it and remove DIR
 #   pgcluster.sh installed   succeeds only when PostgreSQL is installed
-# Clients reach it as postgresql://tarvix@<DIR, percent-encoded>:5432/DBNAME.
+# Clients reach it as postgresql://tarvix@<DIR, percent-encoded>:5432/DBNAME;
+# the role tarvix_password, once a case makes it, has to give its password.
 set -euo pipefail
 action=$1
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -25,6 +26,8 @@ start)
   [ "$(id -u)" -eq 0 ] && chown "$owner" "$dir"
   as_owner "$bin/initdb" -D "$dir/data" -U tarvix --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; exit 1; }
+  # One role signs in only with its password, for the cases that type one.
+  as_owner sed -i '1i local all tarvix_password scram-sha-256' "$dir/data/pg_hba.conf"
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
     -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c port=5432 -c fsync=off" start >/dev/null ||
     { cat "$dir/server.log" >&2; exit 1; }

@@ -12,6 +12,7 @@
 #include "sim/simulator.h"
 #include "tenants/frmtenantlist.h"
 #include "tenants/tenantline.h"
+#include "support/testserver.h"
 #include "ui/scriptedseam.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QFontMetricsF>
 #include <QTest>
@@ -90,7 +92,10 @@ private Q_SLOTS:
     void exitEndsTheProgram();
 
 private:
-    QString databasePath() const { return m_dir->filePath(QStringLiteral("TarvixRemote.mdb")); }
+    QString databasePath() const { return m_database; }
+    // An empty building database: a file in the case's folder, or on the test
+    // cluster a fresh server database.
+    void makeEmptyDatabase();
     void writeTenants(const QList<QVariantList> &rows);
     void writeTenants(const Rows &rows);
     Rows tableRows();
@@ -108,6 +113,7 @@ private:
 
     std::unique_ptr<sim::Simulator> m_simulator;
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_database;
     std::unique_ptr<ui::ScriptedSeam> m_seam;
     QPointer<frmTenantList> m_screen;
 };
@@ -120,7 +126,7 @@ void TenantListScreenTest::init()
     QVERIFY(m_dir->isValid());
     m_seam = std::make_unique<ui::ScriptedSeam>();
     app::resetSession();
-    db::createBuildingDatabase(databasePath());
+    makeEmptyDatabase();
     auto database = db::Database::open(databasePath());
     auto main = database->openRecordset(db::kMainTable);
     buildings::addBuilding(*database, *main, {kBuilding, "1 Oak Street", "555-0199", "250", "Pat", "555-0198"});
@@ -131,6 +137,18 @@ void TenantListScreenTest::init()
     app::screens().registerScreen(ScreenId::BldgSelect, [] { return new buildings::frmBldgSelect; });
     app::screens().registerScreen(ScreenId::Connect, [] { return new comm::frmConnect; });
     app::screens().registerScreen(ScreenId::NotFound, [] { return new comm::frmNotFound; });
+}
+
+void TenantListScreenTest::makeEmptyDatabase()
+{
+    if (testsupport::suiteOnServer()) {
+        m_database = testsupport::freshServerDatabase();
+        db::Database::open(m_database);
+        return;
+    }
+    m_database = m_dir->filePath(QStringLiteral("TarvixRemote.mdb"));
+    QFile::remove(m_database);
+    db::createBuildingDatabase(m_database);
 }
 
 void TenantListScreenTest::cleanup()
@@ -577,12 +595,16 @@ void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen_data()
 {
     QTest::addColumn<bool>("adding");
     QTest::addColumn<Rows>("changed");
+    QTest::addColumn<bool>("byAnotherProgram");
     QTest::addColumn<QString>("message");
-    QTest::newRow("edited location gone") << false << tenantsUpTo(1) << "Location 2 is no longer in the tenant list";
-    QTest::newRow("new location already there") << true << tenantsUpTo(3) << "Location 3 is already in the tenant list";
+    QTest::newRow("edited location gone") << false << tenantsUpTo(1) << false << "Location 2 is no longer in the tenant list";
+    QTest::newRow("new location already there") << true << tenantsUpTo(3) << false << "Location 3 is already in the tenant list";
     // The other user's edit is kept, not overwritten by a stale screen.
     QTest::newRow("edited location changed")
-        << false << Rows{tenant(1), tenant(2, QStringLiteral("Other"))}
+        << false << Rows{tenant(1), tenant(2, QStringLiteral("Other"))} << false
+        << "This tenant was changed by another user. The list has been reloaded.";
+    QTest::newRow("edited location changed by another program")
+        << false << Rows{tenant(1), tenant(2, QStringLiteral("Other"))} << true
         << "This tenant was changed by another user. The list has been reloaded.";
 }
 
@@ -590,6 +612,7 @@ void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen()
 {
     QFETCH(bool, adding);
     QFETCH(Rows, changed);
+    QFETCH(bool, byAnotherProgram);
     QFETCH(QString, message);
     writeTenants(tenantsUpTo(2));
     showScreen();
@@ -601,7 +624,21 @@ void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen()
     box("txtUnitNumber")->setText(QStringLiteral("9"));
 
     // Another program changes the table meanwhile.
-    writeTenants(changed);
+    if (byAnotherProgram) {
+        const QString csv = m_dir->filePath(QStringLiteral("changed.csv"));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("ID,Name,Unit,Phone,Code\r\n" + changed[1].join(QLatin1Char(',')) + "\r\n").toUtf8());
+        file.close();
+        QProcess cli;
+        cli.start(QStringLiteral(CLI_PATH), {QStringLiteral("--app-dir"), m_dir->path(), QStringLiteral("--db"),
+                                             databasePath(), QStringLiteral("import"), QStringLiteral("tenants"),
+                                             kBuilding, csv});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    } else {
+        writeTenants(changed);
+    }
 
     QTest::mouseClick(button("cmdApply"), Qt::LeftButton);
     QCOMPARE(m_seam->texts(), QStringList{message});
@@ -641,8 +678,8 @@ void TenantListScreenTest::oddTablesNeverCrash()
     {
         // A file whose tenant table was made by another program, with other columns than ours.
         db::Database::closeAll();
-        QVERIFY(QFile::remove(databasePath()));
-        db::createBuildingDatabase(databasePath());
+        makeEmptyDatabase();
+        app::session().DatabasePath = databasePath();
         auto database = db::Database::open(databasePath());
         db::Transaction transaction(*database);
         auto main = database->openRecordset(db::kMainTable);

@@ -1,0 +1,75 @@
+#include "buildings/frmserverdatabase.h"
+#include "app/appfolder.h"
+#include "app/databasechoice.h"
+#include "app/sessionstate.h"
+#include "buildings/serverfields.h"
+#include "db/buildingtables.h"
+#include "ui/dialogkeys.h"
+#include "ui/seam.h"
+#include "ui_frmServerDatabase.h"
+
+namespace buildings {
+
+frmServerDatabase::frmServerDatabase(QWidget *parent)
+    : app::Screen(app::ScreenId::ServerDatabase, parent), ui(new Ui::frmServerDatabase)
+{
+    ui->setupUi(this);
+    connect(ui->cmdOpen, &QPushButton::clicked, this, &frmServerDatabase::cmdOpen_Click);
+    connect(ui->cmdCancel, &QPushButton::clicked, this, &frmServerDatabase::cmdCancel_Click);
+    connect(ui->mnuFileClose, &QAction::triggered, this, &frmServerDatabase::cmdCancel_Click);
+    connect(ui->mnuFileExit, &QAction::triggered, this, &frmServerDatabase::mnuFileExit_Click);
+    ui::makeDialog(this, ui->cmdOpen, [this] { ui->cmdCancel->click(); });
+}
+
+frmServerDatabase::~frmServerDatabase() { delete ui; }
+
+// Opened on the server in use, its boxes hold it; otherwise the usual start.
+void frmServerDatabase::load()
+{
+    ServerFields fields{QStringLiteral("localhost"), QStringLiteral("5432"), QStringLiteral("tarvix"),
+                        qEnvironmentVariable("USER")};
+    if (const std::optional<db::ServerAddress> inUse = db::parseServerAddress(app::session().DatabasePath))
+        fields = fieldsOf(*inUse);
+    ui->txtHost->setText(fields.host);
+    ui->txtPort->setText(fields.port);
+    ui->txtDatabase->setText(fields.database);
+    ui->txtUser->setText(fields.user);
+    ui->txtPassword->clear();
+    ui->txtHost->setFocus();
+}
+
+void frmServerDatabase::cmdOpen_Click()
+{
+    const auto read = serverAddressOf({ui->txtHost->text(), ui->txtPort->text(), ui->txtDatabase->text(),
+                                       ui->txtUser->text()});
+    if (const auto *problem = std::get_if<QString>(&read)) {
+        ui::notice(*problem);
+        return;
+    }
+    const QString address = db::serverAddressText(std::get<db::ServerAddress>(read));
+    db::Database::keepPassword(address, ui->txtPassword->text());
+    try {
+        if (!db::Database::open(address)->walkTo(db::kMainTable))
+            throw db::DbError("no Main table");
+    } catch (const db::FileRefused &refused) {
+        ui::notice(refused.message());
+        return;
+    } catch (const db::DbError &error) {
+        // The client library's reason (a refused login, an unknown host)
+        // never holds the password.
+        ui::notice(QStringLiteral("The server database could not be opened: %1")
+                       .arg(QString::fromStdString(error.what()).trimmed()));
+        return;
+    }
+    app::session().DatabasePath = address;
+    if (!app::rememberDatabase(app::appFolder(), address))
+        ui::notice(QStringLiteral("The server database is open, but it could not be remembered for the next start."));
+    app::screens().unload(app::ScreenId::ServerDatabase);
+    app::screens().reload(app::ScreenId::BldgSelect);
+}
+
+void frmServerDatabase::cmdCancel_Click() { app::screens().unload(app::ScreenId::ServerDatabase); }
+
+void frmServerDatabase::mnuFileExit_Click() { ui::seam().endProgram(); }
+
+} // namespace buildings

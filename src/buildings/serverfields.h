@@ -1,0 +1,25 @@
+#pragma once
+// The boxes of the "Open Server Database" window, read into a server
+// address, or the message for what is wrong with them.
+#include "db/serveraddress.h"
+
+#include <QString>
+
+#include <variant>
+
+namespace buildings {
+
+struct ServerFields {
+    QString host;
+    QString port;
+    QString database;
+    QString user;
+};
+
+// Blanks around each entry are dropped; the port is a whole number 1 to 65535.
+std::variant<db::ServerAddress, QString> serverAddressOf(const ServerFields &fields);
+
+// The boxes filled from an address (the window opened on the server in use).
+ServerFields fieldsOf(const db::ServerAddress &address);
+
+} // namespace buildings
