@@ -168,7 +168,8 @@ bool screens(int buildings)
 // of a changes-only write. The best of two runs.
 bool tenantWrite(int buildings, ui::ScriptedSeam &seam)
 {
-    bench::SimulatorProcess simulator(QStringLiteral(TARVIX_SIM_PROGRAM), {QStringLiteral("--baud"), QStringLiteral("9600")});
+    bench::SimulatorProcess simulator(QStringLiteral(TARVIX_SIM_PROGRAM),
+                                      {QStringLiteral("--baud"), QStringLiteral("9600")});
     qputenv("TARVIX_COMM1", simulator.device.toUtf8());
     app::SessionState &s = app::session();
     s.BuildingName = bench::buildingName(buildings);
@@ -189,7 +190,8 @@ bool tenantWrite(int buildings, ui::ScriptedSeam &seam)
     if (lines.size() != 250)
         qFatal("the transmission screen lists %d tenants", int(lines.size()));
 
-    bench::Transfer write = bench::tenantTransfers(lines, QStringLiteral(" from the transmission screen, database on the server")).write;
+    bench::Transfer write =
+        bench::tenantTransfers(lines, QStringLiteral(" from the transmission screen, database on the server")).write;
     const auto history = [&] {
         return history::HistoryStore(*db::Database::open(s.DatabasePath)).entries(s.BuildingName).entries.size();
     };
@@ -221,8 +223,8 @@ int main(int argc, char *argv[])
     if (!postgresInstalled()) {
         bench::detail() << "PostgreSQL or the PostgreSQL driver of Qt SQL is not installed (scripts/common.sh "
                            "installs them): nothing measured\n";
-        bench::row(QStringLiteral("building database on a server"), QStringLiteral("skipped: PostgreSQL is not installed"),
-                   QString(), std::nullopt);
+        bench::row(QStringLiteral("building database on a server"),
+                   QStringLiteral("skipped: PostgreSQL is not installed"), QString(), std::nullopt);
         return 0;
     }
     const QString kept = bench::largeDatabase(buildings);

@@ -8,7 +8,7 @@
 # the role tarvix_password, once a case makes it, has to give its password.
 set -euo pipefail
 action=$1
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 [ "$action" = installed ] && { [ -x "$bin/initdb" ]; exit; }
 [ -x "$bin/initdb" ] || { echo "PostgreSQL is not installed (scripts/common.sh installs it)" >&2; exit 1; }
 dir=$2
