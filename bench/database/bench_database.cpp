@@ -8,7 +8,6 @@
 // takes under 10 ms. The upgrade of the same file in the earlier layout is
 // timed once, without a budget.
 //   bench_database [BUILDINGS]
-#include "program/allscreens.h"
 #include "app/appfolder.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
@@ -17,117 +16,12 @@
 #include "support/benchtable.h"
 #include "support/earlierlayout.h"
 #include "support/largedatabase.h"
+#include "support/screentimings.h"
 #include "ui/scriptedseam.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTemporaryDir>
-
-#include <algorithm>
-#include <functional>
-
-namespace {
-
-constexpr int kRuns = 20;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double millisecondsOf(const std::function<void()> &step)
-{
-    QElapsedTimer clock;
-    clock.start();
-    step();
-    return clock.nsecsElapsed() / 1e6;
-}
-
-// Each run starts from no screen loaded, as a screen shown for the first time.
-void startAfresh()
-{
-    app::screens().reset();
-    program::registerAllScreens();
-}
-
-double medianLoad(app::ScreenId id)
-{
-    std::vector<double> times;
-    for (int run = 0; run <= kRuns; ++run) {
-        startAfresh();
-        const double ms = millisecondsOf([id] { app::screens().show(id); });
-        if (run > 0) // the first also pays for fonts and styles, once per run of the program
-            times.push_back(ms);
-    }
-    return median(times);
-}
-
-template <class T> T *child(const char *name)
-{
-    T *found = app::screens().find(app::ScreenId::BldgSelect)->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("the building screen has no %s", name);
-    return found;
-}
-
-// Runs the queued work (a reload) until the building screen is a new, loaded instance.
-void settleReload(const app::Screen *before)
-{
-    for (int turn = 0; turn < 100; ++turn) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        const app::Screen *now = app::screens().find(app::ScreenId::BldgSelect);
-        if (now && now != before)
-            return;
-    }
-    qFatal("the building screen did not reload");
-}
-
-double medianListClick()
-{
-    startAfresh();
-    app::screens().show(app::ScreenId::BldgSelect);
-    auto *list = child<QListWidget>("lstLocation");
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        // The last building is the longest way through Main.
-        const int row = run % 2 == 0 ? list->count() - 1 : list->count() / 2;
-        times.push_back(millisecondsOf([&] { list->setCurrentRow(row); }));
-        if (app::session().BuildingName != list->item(row)->text())
-            qFatal("the list click did not show its building");
-    }
-    return median(times);
-}
-
-double medianAdd(int buildings)
-{
-    startAfresh();
-    app::screens().show(app::ScreenId::BldgSelect);
-    std::vector<double> times;
-    for (int run = 1; run <= 5; ++run) {
-        const app::Screen *before = app::screens().find(app::ScreenId::BldgSelect);
-        child<QPushButton>("cmdAddLocation")->click();
-        const QString name = bench::buildingName(buildings + run);
-        child<QLineEdit>("txtName")->setText(name);
-        child<QLineEdit>("txtAddress")->setText(QStringLiteral("2 Main St"));
-        child<QLineEdit>("txtPhone")->setText(QStringLiteral("555-0100"));
-        child<QLineEdit>("txtUnits")->setText(QStringLiteral("20"));
-        child<QLineEdit>("txtManager")->setText(QStringLiteral("Lee"));
-        child<QLineEdit>("txtMgrPhone")->setText(QStringLiteral("555-0199"));
-        times.push_back(millisecondsOf([&] { child<QPushButton>("cmdApply")->click(); }));
-        settleReload(before);
-        if (child<QListWidget>("lstLocation")->findItems(name, Qt::MatchExactly).isEmpty())
-            qFatal("building %d was not added", buildings + run);
-    }
-    return median(times);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -149,19 +43,19 @@ int main(int argc, char *argv[])
     app::setAppFolder(folder.path());
     app::session().DatabasePath = path;
 
-    const double firstOpen = millisecondsOf([&] { db::Database::open(path)->tableCount(); });
+    const double firstOpen = bench::millisecondsOf([&] { db::Database::open(path)->tableCount(); });
     within &= bench::timeRow(QStringLiteral("first open of the file"), firstOpen, 50);
 
-    within &= bench::timeRow(QStringLiteral("building screen load"), medianLoad(app::ScreenId::BldgSelect), 50);
-    within &= bench::timeRow(QStringLiteral("building list click"), medianListClick(), 50);
+    within &= bench::timeRow(QStringLiteral("building screen load"), bench::medianLoad(app::ScreenId::BldgSelect), 50);
+    within &= bench::timeRow(QStringLiteral("building list click"), bench::medianListClick(), 50);
 
     app::session().BuildingName = bench::buildingName(buildings);
     app::session().UnitCount = 250;
-    within &= bench::timeRow(QStringLiteral("tenant list load, 250 tenants"), medianLoad(app::ScreenId::TenantList), 10);
-    within &= bench::timeRow(QStringLiteral("settings screen load"), medianLoad(app::ScreenId::Settings), 10);
-    within &= bench::timeRow(QStringLiteral("special codes screen load"), medianLoad(app::ScreenId::SpecialCodes), 10);
+    within &= bench::timeRow(QStringLiteral("tenant list load, 250 tenants"), bench::medianLoad(app::ScreenId::TenantList), 10);
+    within &= bench::timeRow(QStringLiteral("settings screen load"), bench::medianLoad(app::ScreenId::Settings), 10);
+    within &= bench::timeRow(QStringLiteral("special codes screen load"), bench::medianLoad(app::ScreenId::SpecialCodes), 10);
     within &= bench::timeRow(QStringLiteral("adding building %1").arg(QLocale(QLocale::English).toString(buildings + 1)),
-                             medianAdd(buildings), 10);
+                             bench::medianAdd(buildings), 10);
 
     if (!seam.messages.isEmpty()) {
         bench::detail() << "a screen said: " << seam.messages.first().text << "\n";
@@ -177,7 +71,7 @@ int main(int argc, char *argv[])
         qFatal("cannot copy the earlier layout");
     bench::row(QStringLiteral("file size, %1 SQL tables (earlier layout)").arg(tables),
                QStringLiteral("%1 MB").arg(QFileInfo(earlier).size() / 1e6, 0, 'f', 1), QString(), std::nullopt);
-    const double upgrade = millisecondsOf([&] { db::Database::open(earlier)->tableCount(); });
+    const double upgrade = bench::millisecondsOf([&] { db::Database::open(earlier)->tableCount(); });
     if (db::Database::open(earlier)->tableCount() != int(db::schemaTables().size()) + 3 * buildings + 1)
         qFatal("the upgrade lost tables");
     bench::row(QStringLiteral("upgrade of the earlier layout, copy included"), bench::milliseconds(upgrade),

@@ -17,6 +17,7 @@
 #include "settings/settingswire.h"
 #include "specialcodes/specialcodeslink.h"
 #include "support/benchtable.h"
+#include "support/linetransfer.h"
 #include "tenants/tenantline.h"
 #include "tenants/tenantrecords.h"
 #include "tenants/tenanttransfer.h"
@@ -37,9 +38,6 @@
 namespace {
 
 QTextStream &out = bench::detail();
-constexpr double kBaud = 9600;
-// The program may add 2% to the wire's own time.
-constexpr double kLineTimeBudget = 1.02;
 bool g_withinBudget = true;
 
 // A simulator in its own process; its first line of output is its device.
@@ -72,52 +70,6 @@ void connectTo(comm::ControllerLink &line, const QString &device, std::optional<
     }
 }
 
-// One kind of transfer: its characters both ways and its best time over the runs.
-struct Transfer {
-    QString what;
-    qint64 charactersOut = 0;
-    qint64 charactersIn = 0;
-    bool budgeted = false;
-    qint64 bestNanoseconds = std::numeric_limits<qint64>::max();
-
-    void measure(const std::function<bool()> &run)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        const bool succeeded = run();
-        const qint64 elapsed = clock.nsecsElapsed();
-        if (!succeeded) {
-            out << what << " failed: its time means nothing\n";
-            g_withinBudget = false;
-        }
-        bestNanoseconds = std::min(bestNanoseconds, elapsed);
-    }
-
-    // The short transfers have no budget of their own: one late wake-up is
-    // several percent of their 40 ms.
-    void report() const
-    {
-        const double measured = bestNanoseconds / 1e9;
-        const double lineTime = double(charactersOut + charactersIn) * 10.0 / kBaud;
-        const double ratio = measured / lineTime;
-        out << QStringLiteral("%1: %2 s at best, %3 s line time of %4 characters\n")
-                   .arg(what)
-                   .arg(measured, 0, 'f', 3)
-                   .arg(lineTime, 0, 'f', 3)
-                   .arg(charactersOut + charactersIn);
-        out.flush();
-        const QString measuredText =
-            QStringLiteral("%1 × line time (%2 s)").arg(ratio, 0, 'f', 3).arg(measured, 0, 'f', measured < 1 ? 3 : 2);
-        if (!budgeted) {
-            bench::row(what + QStringLiteral(" at 9600 baud"), measuredText, QString(), std::nullopt);
-            return;
-        }
-        const bool within = bench::row(what + QStringLiteral(" at 9600 baud"), measuredText,
-                                       QStringLiteral("%1 × line time").arg(kLineTimeBudget), ratio / kLineTimeBudget);
-        g_withinBudget = g_withinBudget && within;
-    }
-};
-
 QStringList fullTenantList()
 {
     QStringList lines;
@@ -129,25 +81,7 @@ QStringList fullTenantList()
     return lines;
 }
 
-struct TenantTransfers {
-    Transfer write, read;
-};
-
-// The 250-tenant write and read, their characters counted from the messages themselves.
-TenantTransfers tenantTransfers(const QStringList &lines, const QString &way)
-{
-    TenantTransfers t{{QStringLiteral("250 tenants written") + way, 0, 3 * 250, true},
-                      {QStringLiteral("250 tenants read") + way, 0, 0, true}};
-    for (int record = 0; record < lines.size(); ++record)
-        t.write.charactersOut += tenants::tenantWriteMessage(record, lines[record]).size();
-    for (int record = 0; record < 250; ++record) {
-        t.read.charactersOut += tenants::tenantReadRequest(record).size();
-        t.read.charactersIn += tenants::tenantReplyLength(record);
-    }
-    return t;
-}
-
-void measureTenants(TenantTransfers &t, comm::ControllerLink &line, const QStringList &lines)
+void measureTenants(bench::TenantTransfers &t, comm::ControllerLink &line, const QStringList &lines)
 {
     t.write.measure([&] {
         return tenants::writeTenantRecords(line, lines, int(lines.size())) == tenants::WriteOutcome::Verified;
@@ -158,8 +92,7 @@ void measureTenants(TenantTransfers &t, comm::ControllerLink &line, const QStrin
     });
 }
 
-// Each transfer runs twice and counts its better run: the figure is the
-// program's, not that of whatever else woke up on the machine meanwhile.
+// Each transfer runs twice and counts its better run.
 void transfers()
 {
     SimulatorProcess simulator({QStringLiteral("--baud"), QStringLiteral("9600")});
@@ -167,13 +100,13 @@ void transfers()
     connectTo(line, simulator.device);
 
     const QStringList lines = fullTenantList();
-    TenantTransfers cable = tenantTransfers(lines, QString());
-    Transfer &tenantWrite = cable.write;
-    Transfer &tenantRead = cable.read;
-    Transfer settingsWrite{QStringLiteral("settings written"), 51 + 27, 3 + 3};
-    Transfer settingsRead{QStringLiteral("settings read"), 3 + 3, 49 + 25};
-    Transfer codesWrite{QStringLiteral("special codes written"), 38, 3};
-    Transfer codesRead{QStringLiteral("special codes read"), 2, 37};
+    bench::TenantTransfers cable = bench::tenantTransfers(lines, QString());
+    bench::Transfer &tenantWrite = cable.write;
+    bench::Transfer &tenantRead = cable.read;
+    bench::Transfer settingsWrite{QStringLiteral("settings written"), 51 + 27, 3 + 3};
+    bench::Transfer settingsRead{QStringLiteral("settings read"), 3 + 3, 49 + 25};
+    bench::Transfer codesWrite{QStringLiteral("special codes written"), 38, 3};
+    bench::Transfer codesRead{QStringLiteral("special codes read"), 2, 37};
 
     settings::SettingsValues values;
     values.relayTimes = {"05", "10", "15", "20"};
@@ -199,8 +132,8 @@ void transfers()
             return true;
         });
     }
-    for (const Transfer *transfer : {&tenantWrite, &tenantRead, &settingsWrite, &settingsRead, &codesWrite, &codesRead})
-        transfer->report();
+    for (const bench::Transfer *transfer : {&tenantWrite, &tenantRead, &settingsWrite, &settingsRead, &codesWrite, &codesRead})
+        g_withinBudget = transfer->report() && g_withinBudget;
 }
 
 // The device server is one more leg in front of the same paced line: the
@@ -215,11 +148,11 @@ void networkTransfers()
         SimulatorProcess simulator(arguments);
         comm::ControllerLink line;
         connectTo(line, simulator.device, rfc2217);
-        TenantTransfers t = tenantTransfers(lines, rfc2217 ? QStringLiteral(" by RFC 2217") : QStringLiteral(" by raw TCP"));
+        bench::TenantTransfers t = bench::tenantTransfers(lines, rfc2217 ? QStringLiteral(" by RFC 2217") : QStringLiteral(" by raw TCP"));
         for (int run = 0; run < 2; ++run)
             measureTenants(t, line, lines);
-        t.write.report();
-        t.read.report();
+        g_withinBudget = t.write.report() && g_withinBudget;
+        g_withinBudget = t.read.report() && g_withinBudget;
     }
 }
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# A throwaway PostgreSQL cluster for the tests labelled postgres:
+# A throwaway PostgreSQL cluster for the tests labelled postgres and the server benchmark:
 #   pgcluster.sh start DIR   initdb into DIR as an unprivileged user and start
 #                            it, listening only on a Unix socket in DIR
 #   pgcluster.sh stop DIR    stop it and remove DIR
+#   pgcluster.sh installed   succeeds only when PostgreSQL is installed
 # Clients reach it as postgresql://tarvix@<DIR, percent-encoded>:5432/DBNAME;
 # the role tarvix_password, once a case makes it, has to give its password.
 set -euo pipefail
 action=$1
-dir=$2
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+[ "$action" = installed ] && { [ -x "$bin/initdb" ]; exit; }
 [ -x "$bin/initdb" ] || { echo "PostgreSQL is not installed (scripts/common.sh installs it)" >&2; exit 1; }
+dir=$2
 owner=nobody
 as_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u "$owner" -- "$@"; else "$@"; fi
@@ -37,7 +39,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop DIR | installed" >&2
   exit 2
   ;;
 esac
