@@ -101,13 +101,7 @@ void resetTenantTable(Database &database, const QString &building)
 
 void addRows(Database &database, const QString &table, const QList<QVariantList> &rows)
 {
-    auto recordset = database.openRecordset(table);
-    for (const QVariantList &row : rows) {
-        recordset->addNew();
-        for (int column = 0; column < row.size(); ++column)
-            recordset->setValue(column, row[column]);
-        recordset->update();
-    }
+    database.openRecordset(table)->appendRows(rows);
 }
 
 void createMainTable(Database &database)

@@ -51,13 +51,12 @@ CopyResult copyInto(Database &source, Database &target)
         auto rows = target.openRecordset(name);
         for (rows->moveFirst(); !rows->eof(); rows->moveNext())
             rows->deleteCurrent(); // the hint row a first use put in Main
-        for (const QVariantList &row : allRows(*source.openRecordset(name))) {
-            rows->addNew();
-            for (int column = 0; column < row.size() && column < rows->columnCount(); ++column)
-                rows->setValue(column, row[column]);
-            rows->update();
-            ++result.rows;
-        }
+        QList<QVariantList> copied = allRows(*source.openRecordset(name));
+        for (QVariantList &row : copied)
+            if (row.size() > rows->columnCount())
+                row.resize(rows->columnCount());
+        rows->appendRows(copied);
+        result.rows += int(copied.size());
         ++result.tables;
     }
     transaction.commit();

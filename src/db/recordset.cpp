@@ -4,7 +4,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace db {
 
@@ -89,14 +91,67 @@ void Recordset::edit()
     m_pending = Pending::Editing;
 }
 
+// A null string is stored as NULL, so the rows kept in memory must hold it as null too.
+QVariant Recordset::stored(const QVariant &value)
+{
+    const bool isNull = value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isNull());
+    return isNull ? QVariant() : QVariant(value.toString());
+}
+
 void Recordset::setValue(int column, const QVariant &value)
 {
     requireColumn(column);
     if (m_pending == Pending::None)
         throw DbError("set a value without add new or edit");
-    // A null string is stored as NULL, so the rows kept in memory must hold it as null too.
-    const bool isNull = value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isNull());
-    m_buffer[column] = isNull ? QVariant() : QVariant(value.toString());
+    m_buffer[column] = stored(value);
+}
+
+qint64 Recordset::lastSeqForAdding()
+{
+    // Another program adding to this table waits here until these rows are in.
+    if (m_db.onServer())
+        m_db.query(QStringLiteral("SELECT id FROM tarvix_tables WHERE id = ? FOR UPDATE"), {m_tableId});
+    // After every row there is, including rows another record set added.
+    QSqlQuery last = m_db.query(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM tarvix_rows WHERE table_id = ?"),
+                               {m_tableId});
+    last.next();
+    return last.value(0).toLongLong();
+}
+
+void Recordset::appendRows(const QList<QVariantList> &rows)
+{
+    if (m_pending != Pending::None)
+        throw DbError("rows appended during an add or edit");
+    const int count = int(m_columns.size());
+    for (const QVariantList &row : rows)
+        if (row.size() > count)
+            throw DbError("a row has more values than the table has columns");
+    if (rows.isEmpty())
+        return;
+    // Well inside either engine's limit on the values one statement binds.
+    const int perStatement = std::max(1, 2000 / (count + 2));
+    std::vector<Row> added;
+    {
+        Transaction transaction(m_db);
+        qint64 seq = lastSeqForAdding();
+        for (qsizetype first = 0; first < rows.size(); first += perStatement) {
+            const int inThis = int(std::min<qsizetype>(perStatement, rows.size() - first));
+            QVariantList bindings;
+            for (int i = 0; i < inThis; ++i) {
+                Row row{++seq, QVariantList(count)};
+                const QVariantList &given = rows[first + i];
+                for (int column = 0; column < given.size(); ++column)
+                    row.values[column] = stored(given[column]);
+                bindings << m_tableId << row.seq << row.values;
+                added.push_back(std::move(row));
+            }
+            m_db.query(insertRowStatement(count, inThis), bindings);
+        }
+        transaction.commit();
+    }
+    for (Row &row : added)
+        m_rows.push_back(std::move(row));
+    written();
 }
 
 void Recordset::update()
@@ -104,17 +159,10 @@ void Recordset::update()
     const int count = int(m_columns.size());
     const Pending pending = std::exchange(m_pending, Pending::None);
     if (pending == Pending::Adding) {
-        // Another program adding to this table waits here until this row is in.
         std::optional<Transaction> transaction;
-        if (m_db.onServer()) {
+        if (m_db.onServer())
             transaction.emplace(m_db);
-            m_db.query(QStringLiteral("SELECT id FROM tarvix_tables WHERE id = ? FOR UPDATE"), {m_tableId});
-        }
-        // After every row there is, including rows another record set added.
-        QSqlQuery last = m_db.query(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM tarvix_rows WHERE table_id = ?"),
-                                   {m_tableId});
-        last.next();
-        const qint64 seq = last.value(0).toLongLong() + 1;
+        const qint64 seq = lastSeqForAdding() + 1;
         QVariantList bindings{m_tableId, seq};
         bindings << m_buffer;
         m_db.query(insertRowStatement(count), bindings);

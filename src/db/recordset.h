@@ -34,6 +34,10 @@ public:
     void edit();
     void setValue(int column, const QVariant &value);
     void update();
+    // Adds rows after every row there is, as addNew, setValue and update would
+    // one by one (a row shorter than the table is null at its end), in one
+    // block and a few statements: a new building's defaults, an import.
+    void appendRows(const QList<QVariantList> &rows);
 
     // Removes the current row; moveNext then reaches the row that followed it.
     void deleteCurrent();
@@ -47,6 +51,9 @@ private:
 
     const Row &current() const;
     void requireColumn(int column) const;
+    static QVariant stored(const QVariant &value);
+    // The greatest seq of the table, once this program may add after it.
+    qint64 lastSeqForAdding();
     void written();
     QString unchanged(qsizetype count) const; // the row's values as read, as a condition
     [[noreturn]] void changedElsewhere();

@@ -138,7 +138,7 @@ qint64 addTableEntry(QSqlDatabase &connection, const QString &name, const QStrin
     return id;
 }
 
-QString insertRowStatement(int count)
+QString insertRowStatement(int count, int rows)
 {
     QStringList columns;
     QStringList marks;
@@ -146,8 +146,12 @@ QString insertRowStatement(int count)
         columns << QStringLiteral(", v%1").arg(position);
         marks << QStringLiteral(", ?");
     }
-    return QStringLiteral("INSERT INTO tarvix_rows (table_id, seq%1) VALUES (?, ?%2)")
-        .arg(columns.join(QString()), marks.join(QString()));
+    const QString group = QStringLiteral("(?, ?%1)").arg(marks.join(QString()));
+    QStringList groups;
+    for (int row = 0; row < rows; ++row)
+        groups << group;
+    return QStringLiteral("INSERT INTO tarvix_rows (table_id, seq%1) VALUES %2")
+        .arg(columns.join(QString()), groups.join(QStringLiteral(", ")));
 }
 
 QString nameKey(const QString &name)

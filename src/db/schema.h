@@ -40,8 +40,9 @@ QStringList decodeColumns(const QString &text); // throws DbError when damaged
 qint64 addTableEntry(QSqlDatabase &connection, const QString &name, const QStringList &columns,
                      const QString &indexName, const QString &indexColumn);
 
-// The statement that adds one row of `count` values: bind table id, seq, values.
-QString insertRowStatement(int count);
+// The statement that adds `rows` rows of `count` values each: bind, row by
+// row, table id, seq, values.
+QString insertRowStatement(int count, int rows = 1);
 
 enum class Layout {
     Empty,   // no tables at all: a new or zero-length file

@@ -6,6 +6,7 @@
 #include "db/recordset.h"
 #include "db/tablewalk.h"
 #include "support/appfixture.h"
+#include "support/testserver.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -150,6 +151,40 @@ private Q_SLOTS:
         QCOMPARE(tableRows(file, "T"), (QList<QStringList>{{"<null>", ""}}));
     }
 
+    // Rows added in a block land after every row there is, in order, short
+    // ones null at their end, across as many statements as it takes; the
+    // record set and a later one read the same.
+    void appendedRowsFollowInOrder()
+    {
+        auto database = db::Database::open(file);
+        database->createTable({"T", {"ID", "A", "B"}, "ID", "ID"});
+        auto rows = database->openRecordset("T");
+        rows->addNew();
+        rows->setValue(0, "first");
+        rows->update();
+        QList<QVariantList> block;
+        QList<QStringList> expected{{"first", "<null>", "<null>"}};
+        for (int i = 0; i < 1200; ++i) {
+            block << (i % 3 == 0 ? QVariantList{QString::number(i)} : QVariantList{QString::number(i), "a", ""});
+            expected << (i % 3 == 0 ? QStringList{QString::number(i), "<null>", "<null>"}
+                                    : QStringList{QString::number(i), "a", ""});
+        }
+        rows->appendRows(block);
+        QList<QStringList> seen;
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            seen << QStringList{rows->text(0), rows->value(1).isNull() ? "<null>" : rows->text(1),
+                                rows->value(2).isNull() ? "<null>" : rows->text(2)};
+        QCOMPARE(seen, expected);
+        rows->addNew();
+        rows->setValue(0, "last");
+        rows->update();
+        expected << QStringList{"last", "<null>", "<null>"};
+        db::Database::closeAll();
+        QCOMPARE(tableRows(file, "T"), expected);
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(file)->openRecordset("T")->appendRows({{"1", "2", "3", "4"}}));
+        QCOMPARE(tableRows(file, "T").size(), expected.size());
+    }
+
     void locatingIsExactAndRunsOutAtTheEnd()
     {
         createBuilding(QStringLiteral("Oak Court"));
@@ -166,6 +201,8 @@ private Q_SLOTS:
     // by another record set, a rolled-back block or another connection.
     void aRecordSetSeesEveryWriteBeforeIt()
     {
+        if (testsupport::suiteOnServer())
+            QSKIP("a second connection to the file through another name; the server's own case is in its suite");
         createBuilding(QStringLiteral("Oak Court"));
         auto database = db::Database::open(file);
         auto first = database->openRecordset("Oak Court");
@@ -235,6 +272,8 @@ private Q_SLOTS:
     // a table another connection adds is found, one rolled back is gone.
     void locatingFollowsTheFileNotAKeptList()
     {
+        if (testsupport::suiteOnServer())
+            QSKIP("a second connection to the file through another name; the server's own case is in its suite");
         createBuilding(QStringLiteral("Oak Court"));
         auto database = db::Database::open(file);
         const int first = database->tableCount() - 4; // past the system tables, Main first

@@ -456,13 +456,21 @@ class Control:
         check(box.width > 0 and box.height > 0, f'{self.role()} "{self.name}" has no area on the screen')
         return box.x + box.width // 2, box.y + box.height // 2
 
-    def click(self):
+    def _point_at_centre(self):
+        """The pointer over the control; a --sync move to where the pointer
+        already is would wait for a motion that never comes."""
         x, y = self.centre()
-        self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        here = self.desktop.xdotool("getmouselocation", "--shell")
+        if f"X={x}\nY={y}\n" not in here:
+            self.desktop.xdotool("mousemove", "--sync", str(x), str(y))
+
+    def click(self):
+        self._point_at_centre()
+        self.desktop.xdotool("click", "1")
 
     def double_click(self):
-        x, y = self.centre()
-        self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
+        self._point_at_centre()
+        self.desktop.xdotool("click", "--repeat", "2", "--delay", "80", "1")
 
     def fill(self, text):
         """Clicks into the box, selects what it holds and types text over it."""

@@ -460,7 +460,7 @@ def server_database(d):
     for box, value in [("Host", socket), ("Port", "5432"), ("Database", name), ("User", "tarvix")]:
         dialog.text_box(box).fill(value)
     secret = "typed-Secret-42"
-    dialog.text_box("Password").click()
+    dialog.find("password text", "Password").click()
     d.type(secret)
     dialog.button("Open").click()
     d.gone("Open Server Database")
@@ -483,7 +483,9 @@ def server_database(d):
             with open(os.path.join(folder, file), "rb") as f:
                 check(secret.encode() not in f.read(), f"the password is written in {file}")
     screen = d.start_program()
-    expect_selected(screen, "Server Hall", "at the next start")
+    screen.find("list item", "Server Hall")
+    wait_until(lambda: f'"Server Hall" shown at the next start (Name box: "{screen.text_box("Name").text()}")',
+               lambda: screen.text_box("Name").text() == "Server Hall")
     check(not screen.find_all("list item", "Alpha Court", into_lists=True), "the next start opened the file")
     screen.button("Exit").click()
     d.program_exit()
