@@ -328,6 +328,9 @@ private Q_SLOTS:
         writeFile(fx.path("setup.txt"), setup);
         const QString file = app::defaultDatabasePath(fx.folder());
         QCOMPARE(app::databaseToOpen(fx.folder(), QString()), file);
+        // A file opened with nothing remembered leaves no settings file behind.
+        QVERIFY(app::rememberDatabase(fx.folder(), QString()));
+        QVERIFY(!QFile::exists(fx.path(app::kSettingsFileName)));
 
         const QString server = QStringLiteral("postgresql://pat@db.office:5433/buildings");
         QVERIFY(app::rememberDatabase(fx.folder(), server));
