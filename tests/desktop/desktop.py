@@ -12,6 +12,7 @@ whatever happened.
 import ctypes
 import json
 import os
+import re
 import select
 import signal
 import shutil
@@ -296,10 +297,15 @@ class Desktop:
 
     def window(self, title, timeout=STEP_TIMEOUT):
         """The window on show with this title; a screen reloaded meanwhile is
-        found again on each look."""
+        found again on each look. The program calls a window showing a moment
+        before the X server has mapped it, and a click in that moment goes to
+        whatever lies beneath: a person sees the window first, so do we."""
         wait_until(lambda: f'the window "{title}" (showing: {self.window_titles()})',
-                   lambda: self._showing_window(title), timeout)
+                   lambda: self._showing_window(title) and self._mapped(title), timeout)
         return Window(self, title)
+
+    def _mapped(self, title):
+        return self._x(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"]).strip() != ""
 
     def gone(self, title, timeout=STEP_TIMEOUT):
         wait_until(f'the window "{title}" to close', lambda: title not in self.window_titles(), timeout)
@@ -343,6 +349,16 @@ class Desktop:
 
     def type(self, text):
         self.xdotool("type", "--delay", "15", text)
+
+    def takes_clicks_at_pointer(self, window_title, popup):
+        """Whether a click now reaches the window it is meant for: for an item
+        of a pop-up menu the pop-up itself, for anything else the window of
+        that title in its frame, not the bare root or a window beneath."""
+        under = dict(line.split("=", 1) for line in self.xdotool("getmouselocation", "--shell").split())
+        info = self._x(["xwininfo", "-children", "-id", under["WINDOW"]])
+        if popup:
+            return "Override Redirect State: yes" in self._x(["xwininfo", "-id", under["WINDOW"]])
+        return f'"{window_title}"' in info
 
     def close_window(self, title):
         """The window manager's close (the title bar's button), as a request."""
@@ -457,12 +473,23 @@ class Control:
         return box.x + box.width // 2, box.y + box.height // 2
 
     def _point_at_centre(self):
-        """The pointer over the control; a --sync move to where the pointer
-        already is would wait for a motion that never comes."""
-        x, y = self.centre()
-        here = self.desktop.xdotool("getmouselocation", "--shell")
-        if f"X={x}\nY={y}\n" not in here:
-            self.desktop.xdotool("mousemove", "--sync", str(x), str(y))
+        """The pointer over the control, once the control is on the display
+        to take the click; a --sync move to where the pointer already is
+        would wait for a motion that never comes."""
+        node = self.node
+        popup = node.parent is not None and node.parent.getRoleName() == "popup menu"
+        while node.parent is not None and node.parent.getRole() != self._atspi.ROLE_APPLICATION:
+            node = node.parent
+        window_title = node.name
+
+        def pointed():
+            x, y = self.centre()
+            here = self.desktop.xdotool("getmouselocation", "--shell")
+            if f"X={x}\nY={y}\n" not in here:
+                self.desktop.xdotool("mousemove", "--sync", str(x), str(y))
+            return self.desktop.takes_clicks_at_pointer(window_title, popup)
+        wait_until(lambda: f'{self.role()} "{self.name}" on the display of "{window_title}" to take a click',
+                   pointed)
 
     def click(self):
         self._point_at_centre()
