@@ -198,8 +198,8 @@ DataSetValues Context::readFromController(DataSet set, const Building &b, const 
     openTable(db::kMainTable); // a database that is no use fails before the line is touched
     connect(dial);
     DataSetValues values;
-    history::Entry entry{QDateTime::currentDateTimeUtc(), b.name, historyName(set), history::Direction::Read,
-                         history::Result::Complete};
+    history::Entry entry =
+        history::entryNow(b.name, historyName(set), history::Direction::Read, history::Result::Complete);
     const int silentBefore = m_line.silentExchanges();
     try {
         switch (set) {

@@ -84,8 +84,7 @@ void writeSet(Context &context, const Invocation &call)
                                                      acknowledged, known));
             return;
         }
-        history::Entry entry{QDateTime::currentDateTimeUtc(), b.name, historyName(set), history::Direction::Write,
-                             result};
+        history::Entry entry = history::entryNow(b.name, historyName(set), history::Direction::Write, result);
         DataSetValues sent;
         sent.settings = checkedSettings.values;
         sent.codes = codes;

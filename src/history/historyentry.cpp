@@ -135,11 +135,22 @@ QStringList stateAfterWrite(const QStringList &known, const QStringList &current
     return state;
 }
 
+Entry entryNow(const QString &building, const QString &dataSet, Direction direction, Result result)
+{
+    Entry entry;
+    entry.time = QDateTime::currentDateTimeUtc();
+    entry.building = building;
+    entry.dataSet = dataSet;
+    entry.direction = direction;
+    entry.result = result;
+    return entry;
+}
+
 Entry tenantWriteEntry(const QString &building, const QString &via, const QStringList &lines,
                        const QList<int> &records, bool changesOnly, Result result, int acknowledged,
                        const std::optional<KnownState> &known)
 {
-    Entry entry{QDateTime::currentDateTimeUtc(), building, kTenants, Direction::Write, result};
+    Entry entry = entryNow(building, kTenants, Direction::Write, result);
     entry.via = via;
     entry.changesOnly = changesOnly;
     // The location of the record the write stopped at, or of the last one done before a cancel.
@@ -160,7 +171,7 @@ Entry tenantWriteEntry(const QString &building, const QString &via, const QStrin
 
 Entry tenantReadEntry(const QString &building, const QString &via, const QStringList &lines, Result result)
 {
-    Entry entry{QDateTime::currentDateTimeUtc(), building, kTenants, Direction::Read, result};
+    Entry entry = entryNow(building, kTenants, Direction::Read, result);
     entry.via = via;
     entry.record = result == Result::Complete ? 0 : int(lines.size());
     entry.values = lines;

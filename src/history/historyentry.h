@@ -86,6 +86,9 @@ inline const QString kKeypadWarning = QStringLiteral(
 QStringList stateAfterWrite(const QStringList &known, const QStringList &current, const QList<int> &sent,
                             int acknowledged);
 
+// An entry stamped now; the caller adds how the line was reached and what went across.
+Entry entryNow(const QString &building, const QString &dataSet, Direction direction, Result result);
+
 // The entry of a tenant write of `records` (from 0, in order) of `lines`, of
 // which the first `acknowledged` went in, ending with `result`. Its values
 // are the controller's whole list when that is known (a verified full

@@ -105,7 +105,7 @@ void ConnectedDataScreen::recordInHistory(const history::Entry &entry)
 void ConnectedDataScreen::recordInHistory(const QString &dataSet, history::Direction direction, history::Result result,
                                           const QStringList &values)
 {
-    history::Entry entry{QDateTime::currentDateTimeUtc(), app::session().BuildingName, dataSet, direction, result};
+    history::Entry entry = history::entryNow(app::session().BuildingName, dataSet, direction, result);
     entry.via = frmConnect::lineDescription();
     entry.values = values;
     recordInHistory(entry);

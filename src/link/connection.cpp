@@ -31,7 +31,7 @@ ConnectOutcome handshake(ControllerLink &line)
 } // namespace
 
 ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const std::optional<QString> &dialNumber,
-                                 const DialWatcher &dialing)
+                                 const AbortableWait &dialing)
 {
     app::SessionState &s = app::session();
     // Every "not found" closes the port, so a retry starts afresh.
@@ -70,14 +70,27 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
     return handshake(line);
 }
 
-ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &address)
+ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &address,
+                                 const AbortableWait &connecting)
 {
     line.SetNetwork(address);
     line.SetLineSettings(kLineSettings);
     line.SetPortOption(0);
-    line.Open();
+    if (connecting)
+        connecting(true);
+    try {
+        line.Open();
+    } catch (const LinkError &) {
+        if (connecting)
+            connecting(false);
+        throw;
+    }
+    if (connecting)
+        connecting(false);
     if (ui::seam().ending())
         return ConnectOutcome::Ending;
+    if (!line.IsOpen())
+        return ConnectOutcome::NotFound;
     return handshake(line);
 }
 

@@ -16,19 +16,21 @@ enum class ConnectOutcome {
     Ending,   // the program is ending: the caller returns at once
 };
 
-// Tells the caller when the dial wait starts (true) and ends (false), so an
-// Abort may interrupt it.
-using DialWatcher = std::function<void(bool dialing)>;
+// Tells the caller when a wait the user may abandon starts (true) and ends
+// (false): the modem's dial, or the connection to a device server.
+using AbortableWait = std::function<void(bool waiting)>;
 
 // No `dialNumber`: a direct line; otherwise the number as typed (blanks and
 // dashes are taken out before it is dialled). Each reply is kept in LastReply.
 // Throws LinkError when the port itself fails; the port is then left to the caller.
 ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const std::optional<QString> &dialNumber,
-                                 const DialWatcher &dialing = {});
+                                 const AbortableWait &dialing = {});
 // The same handshake with a device server on the network; a name that does not
 // resolve, a refused or timed-out connection and an unanswered RFC 2217
-// negotiation throw LinkError, as a port that cannot be opened does.
-ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &address);
+// negotiation throw LinkError, as a port that cannot be opened does. A
+// connection abandoned during `connecting` is NotFound, as an aborted dial is.
+ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &address,
+                                 const AbortableWait &connecting = {});
 
 // How the programming history names a line: "Comm 1", or "Modem 5550100".
 QString lineDescription(qint16 commPort, const std::optional<QString> &dialNumber);

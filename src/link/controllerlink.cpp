@@ -177,12 +177,21 @@ void ControllerLink::failNetwork(const QString &why)
     throw LinkError(why.toStdString());
 }
 
+void ControllerLink::abandonNetwork()
+{
+    if (m_interrupted)
+        trace(TraceDirection::Note, "connection abandoned");
+    m_socket.abort();
+    m_comPort.reset();
+}
+
 // Resolving the name, connecting and the RFC 2217 negotiation share one
 // time-out, so an address that leads nowhere costs at most kConnectTimeout.
 void ControllerLink::openNetwork()
 {
     m_device = &m_socket;
     m_socket.abort(); // what is left of an earlier connection
+    m_interrupted = false;
     QElapsedTimer clock;
     clock.start();
     const milliseconds limit = scaled(kConnectTimeout);
@@ -192,8 +201,10 @@ void ControllerLink::openNetwork()
     QMetaObject::Connection connected = connect(&m_socket, &QAbstractSocket::connected, this, &ControllerLink::arrived);
     const bool up = waitUntil(remaining(), [this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
     disconnect(connected);
-    if (ui::seam().ending()) { // the program is ending: no message, the line stays closed
-        m_socket.abort();
+    // The program is ending, or the user gave up on the connection: no
+    // message, the line stays closed.
+    if (ui::seam().ending() || m_interrupted) {
+        abandonNetwork();
         return;
     }
     if (!up)
@@ -207,9 +218,8 @@ void ControllerLink::openNetwork()
     const bool ready = waitUntil(remaining(), [this] {
         return m_comPort->state() != telnet::ComPortClient::State::Negotiating;
     });
-    if (ui::seam().ending()) {
-        m_socket.abort();
-        m_comPort.reset();
+    if (ui::seam().ending() || m_interrupted) {
+        abandonNetwork();
         return;
     }
     if (m_comPort->state() == telnet::ComPortClient::State::Refused)
@@ -339,6 +349,10 @@ void ControllerLink::FlushInput()
     }
 }
 
-void ControllerLink::interruptWait() { Q_EMIT waitInterrupted(); }
+void ControllerLink::interruptWait()
+{
+    m_interrupted = true;
+    Q_EMIT waitInterrupted();
+}
 
 } // namespace comm

@@ -5,7 +5,7 @@
 // end's port set to the line settings); nothing above this class knows which. All calls run on the user-interface
 // thread. Waits are event-driven: while ReadReply waits the windows keep
 // painting but take no input, except the one widget allowed to interrupt (the
-// connection screen's Abort during dialing). Every failure of the port itself
+// connection screen's Abort while the modem dials or the network connects). Every failure of the port itself
 // (cannot open, a read or write fails, the device vanishes, the connection
 // drops) throws LinkError.
 #include "link/networkaddress.h"
@@ -41,6 +41,8 @@ public:
     void SetNetwork(const std::optional<NetworkAddress> &address);
     void SetLineSettings(const QString &settings); // throws on text it cannot read
     void SetPortOption(int option);
+    // A network connection the user abandons (interruptWait while it is
+    // made) leaves the line closed, without an error.
     void Open();
     bool IsOpen() const;
     void Close();
@@ -78,6 +80,7 @@ private:
     void openSerial();
     void openNetwork();
     void failNetwork(const QString &why);
+    void abandonNetwork();
     // Waits, taking in what arrives, until `done`, a failure of the line, an
     // interruption or the program's end; returns whether `done` was reached.
     bool waitUntil(milliseconds timeout, const std::function<bool()> &done);
@@ -98,6 +101,7 @@ private:
     QObject *m_interrupter = nullptr;
     bool m_failed = false;
     bool m_closing = false;
+    bool m_interrupted = false; // since the network connection began
     int m_silentExchanges = 0;
 };
 

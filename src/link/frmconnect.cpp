@@ -192,17 +192,18 @@ void frmConnect::cmdConnect_Click()
         ui->optModem->isChecked() ? std::optional<QString>(ui->txtNumber->text()) : std::nullopt;
     try {
         ConnectOutcome outcome;
-        if (address) {
-            ui->lblStatus->setText(QStringLiteral("Connecting\u2026"));
-            outcome = connectController(m_line, *address);
-            ui->lblStatus->clear();
-        } else {
-            outcome = connectController(m_line, app::session().CommPort, dial, [this](bool dialing) {
-                ui->lblStatus->setText(dialing ? QStringLiteral("Dialing\u2026") : QString());
-                ui->cmdAbort->setEnabled(dialing);
-                m_line.allowDuringWait(dialing ? ui->cmdAbort : nullptr);
-            });
-        }
+        // Abort may end the dial or the connection to a device server.
+        auto abortable = [this](const QString &status) {
+            return [this, status](bool waiting) {
+                ui->lblStatus->setText(waiting ? status : QString());
+                ui->cmdAbort->setEnabled(waiting);
+                m_line.allowDuringWait(waiting ? ui->cmdAbort : nullptr);
+            };
+        };
+        if (address)
+            outcome = connectController(m_line, *address, abortable(QStringLiteral("Connecting\u2026")));
+        else
+            outcome = connectController(m_line, app::session().CommPort, dial, abortable(QStringLiteral("Dialing\u2026")));
         if (outcome == ConnectOutcome::Ending)
             return;
         if (outcome == ConnectOutcome::NotFound) {
@@ -245,11 +246,14 @@ void frmConnect::routeToCaller()
 void frmConnect::cmdAbort_Click()
 {
     ui->cmdAbort->setEnabled(false);
-    try {
-        m_line.WriteText(QStringLiteral("ATH0"));
-        m_line.WriteText(kCarriageReturn);
-    } catch (const LinkError &) {
-        // The dial wait ends below and its own checks report the line.
+    // A modem hangs up; a connection still being made is simply dropped.
+    if (!m_line.onNetwork()) {
+        try {
+            m_line.WriteText(QStringLiteral("ATH0"));
+            m_line.WriteText(kCarriageReturn);
+        } catch (const LinkError &) {
+            // The dial wait ends below and its own checks report the line.
+        }
     }
     m_line.interruptWait();
 }

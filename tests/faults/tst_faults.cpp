@@ -487,7 +487,10 @@ private Q_SLOTS:
                                            : !isWrite(op)             ? history::Result::Complete
                                            : effect == Effect::Answered ? history::Result::Verified
                                                                         : history::Result::NotVerified;
-            QCOMPARE(history::resultText(entries.first()), history::resultText({.result = result, .record = entries.first().record}));
+            history::Entry expected;
+            expected.result = result;
+            expected.record = entries.first().record;
+            QCOMPARE(history::resultText(entries.first()), history::resultText(expected));
             QCOMPARE(entries.first().direction, isWrite(op) ? history::Direction::Write : history::Direction::Read);
         }
         cells.last().passed = true;

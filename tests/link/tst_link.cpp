@@ -10,6 +10,7 @@
 #include "link/serialtrace.h"
 #include "sim/simulator.h"
 #include "support/appfixture.h"
+#include "support/whenenabled.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -45,24 +46,6 @@ public:
 };
 
 constexpr int kRefused = std::numeric_limits<int>::min();
-
-// Runs `then` from the event loop once `widget` has become enabled: the dial
-// wait is under way once Abort is.
-class WhenEnabled final : public QObject {
-public:
-    WhenEnabled(QWidget *widget, std::function<void()> then) : m_then(std::move(then)) { widget->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::EnabledChange && static_cast<QWidget *>(watched)->isEnabled() && m_then)
-            QTimer::singleShot(0, this, std::exchange(m_then, {}));
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
 
 QByteArray readAll(const QString &path)
 {

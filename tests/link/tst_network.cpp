@@ -12,6 +12,7 @@
 #include "sim/simulator.h"
 #include "sim/tcpfront.h"
 #include "support/appfixture.h"
+#include "support/whenenabled.h"
 #include "ui/seam.h"
 
 #include <QCheckBox>
@@ -440,6 +441,44 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < comm::scaled(comm::kConnectTimeout).count() / 2);
         QVERIFY(fx->seam.messages.isEmpty());
         QVERIFY(!app::session().Connected);
+    }
+
+    // Abort while the connection is made (here a device server that takes it
+    // and never answers RFC 2217): a person's click reaches the window first,
+    // the wait ends at once, the line is dropped and the not-found window
+    // follows, as after an aborted dial.
+    void aRealClickOnAbortEndsTheConnectWait()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        app::session().CurrentScreen = "Settings";
+        app::screens().show(app::ScreenId::Connect);
+        chooseNetwork("127.0.0.1", QString::number(listener.serverPort()), true);
+        QString statusWhileConnecting;
+        QSignalSpy aborted(control("cmdAbort"), &QPushButton::clicked);
+        QTcpSocket *accepted = nullptr;
+        connect(&listener, &QTcpServer::newConnection, this, [&] {
+            accepted = listener.nextPendingConnection();
+            statusWhileConnecting = control<QLabel>("lblStatus")->text();
+            QPushButton *abort = control("cmdAbort");
+            QVERIFY(abort->isEnabled());
+            QTest::mouseClick(connectScreen()->windowHandle(), Qt::LeftButton, {},
+                              abort->mapTo(connectScreen(), abort->rect().center()));
+        });
+        QElapsedTimer clock;
+        clock.start();
+        pressConnect();
+        QCOMPARE(aborted.count(), 1);
+        QVERIFY(clock.elapsed() < comm::scaled(comm::kConnectTimeout).count() / 2);
+        QCOMPARE(statusWhileConnecting, QString::fromUtf8("Connecting\u2026"));
+        QVERIFY(fx->seam.messages.isEmpty());
+        QVERIFY(app::screens().find(app::ScreenId::NotFound));
+        QVERIFY(!app::session().Connected);
+        QVERIFY(!connectScreen()->line().IsOpen());
+        QVERIFY(!control("cmdAbort")->isEnabled());
+        QCOMPARE(control<QLabel>("lblStatus")->text(), QString());
+        QVERIFY(accepted);
+        QTRY_COMPARE(accepted->state(), QAbstractSocket::UnconnectedState); // the connection was dropped
     }
 
     void badAddressesAreRefusedOnTheScreen_data()
