@@ -176,6 +176,9 @@ std::shared_ptr<Database> Database::connectServer(const QString &text)
                 database->query(statement);
             database->m_hasSchema = true;
             createMainTable(*database);
+        } else if (!hasChangeCounter(database->m_db)) {
+            for (const QString &statement : changeCounterStatements())
+                database->query(statement);
         }
         transaction.commit();
     }
@@ -249,13 +252,33 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &bindings)
     return query(sql, bindings);
 }
 
-void Database::forgetKeptRows() { m_kept.clear(); }
+void Database::forgetKeptRows()
+{
+    m_kept.clear();
+    m_seenChanges = -1;
+    m_ownChanges = 0;
+}
+
+QSqlQuery Database::writeRows(const QString &sql, const QVariantList &bindings)
+{
+    QSqlQuery done = query(sql, bindings);
+    if (m_movedAtDepth == 0) {
+        ++m_ownChanges;
+        m_movedAtDepth = m_savepointDepth;
+    }
+    return done;
+}
 
 void Database::followOtherConnections()
 {
-    // A server tells no one of others' commits: its rows are read at every load.
     if (m_server) {
-        forgetKeptRows();
+        // Counts only go up: a count our own statements account for exactly
+        // means no one else wrote since the rows were read.
+        const qint64 now = changeCount(m_db);
+        if (now < 0 || m_seenChanges < 0 || now != m_seenChanges + m_ownChanges)
+            forgetKeptRows();
+        m_seenChanges = now;
+        m_ownChanges = 0;
         return;
     }
     // Moves on whenever another connection commits a change to the file.
@@ -417,12 +440,16 @@ void Database::releaseSavepoint()
     const int depth = m_savepointDepth;
     query(depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT tarvix_%1").arg(depth));
     m_savepointDepth = depth - 1;
+    if (m_movedAtDepth == depth) // the block's move is its parent's now, or committed
+        m_movedAtDepth = depth - 1;
 }
 
 void Database::rollbackSavepoint()
 {
     forgetKeptRows();
     const int depth = m_savepointDepth--;
+    if (m_movedAtDepth >= depth)
+        m_movedAtDepth = 0;
     if (depth == 1) {
         query(QStringLiteral("ROLLBACK"));
     } else {

@@ -117,10 +117,20 @@ private:
     quint64 wrote(qint64 tableId, quint64 generation, const StoredRows &rows);
     void forgetKeptRows();
     void followOtherConnections();
+    // Runs a statement that adds, changes or deletes rows of a logical
+    // table; on a server the first in a transaction moves the change count.
+    QSqlQuery writeRows(const QString &sql, const QVariantList &bindings);
 
     QHash<qint64, KeptRows> m_kept;
     quint64 m_lastGeneration = 0;
     qint64 m_dataVersion = -1;
+    // On a server: the change count the kept rows are current with (-1:
+    // none), the moves of it this connection made since, and the depth of
+    // the block in which the open transaction made its one move (0: none
+    // yet); a rollback to that block or an outer one undoes the move.
+    qint64 m_seenChanges = -1;
+    qint64 m_ownChanges = 0;
+    int m_movedAtDepth = 0;
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;

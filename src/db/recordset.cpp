@@ -145,7 +145,7 @@ void Recordset::appendRows(const QList<QVariantList> &rows)
                 bindings << m_tableId << row.seq << row.values;
                 added.push_back(std::move(row));
             }
-            m_db.query(insertRowStatement(count, inThis), bindings);
+            m_db.writeRows(insertRowStatement(count, inThis), bindings);
         }
         transaction.commit();
     }
@@ -165,7 +165,7 @@ void Recordset::update()
         const qint64 seq = lastSeqForAdding() + 1;
         QVariantList bindings{m_tableId, seq};
         bindings << m_buffer;
-        m_db.query(insertRowStatement(count), bindings);
+        m_db.writeRows(insertRowStatement(count), bindings);
         if (transaction)
             transaction->commit();
         m_rows.push_back({seq, m_buffer});
@@ -174,7 +174,7 @@ void Recordset::update()
         const Row &row = current();
         QVariantList bindings = m_buffer;
         bindings << m_tableId << row.seq << row.values;
-        QSqlQuery edited = m_db.query(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ? AND %2")
+        QSqlQuery edited = m_db.writeRows(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ? AND %2")
                                           .arg(valueList(count, QStringLiteral("v%1 = ?")), unchanged(count)),
                                       bindings);
         if (edited.numRowsAffected() != 1)
@@ -191,7 +191,7 @@ void Recordset::deleteCurrent()
     const Row &row = current();
     QVariantList bindings{m_tableId, row.seq};
     bindings << row.values;
-    QSqlQuery deleted = m_db.query(
+    QSqlQuery deleted = m_db.writeRows(
         QStringLiteral("DELETE FROM tarvix_rows WHERE table_id = ? AND seq = ? AND %1").arg(unchanged(m_columns.size())),
         bindings);
     if (deleted.numRowsAffected() != 1)

@@ -87,7 +87,41 @@ QStringList schemaStatements(const QSqlDatabase &connection)
 {
     QStringList statements = tableStatements(onServer(connection));
     statements << QStringLiteral("INSERT INTO tarvix_schema (version) VALUES (%1)").arg(kSchemaVersion);
+    if (onServer(connection))
+        statements << changeCounterStatements();
     return statements;
+}
+
+QStringList changeCounterStatements()
+{
+    return {
+        QStringLiteral("CREATE TABLE tarvix_changes (total BIGINT NOT NULL, last_xact BIGINT)"),
+        QStringLiteral("INSERT INTO tarvix_changes (total) VALUES (0)"),
+        // Once per transaction: a second move in the same one would add a row
+        // version that cannot be pruned before the commit, and a long copy
+        // would slow down on them.
+        QStringLiteral("CREATE FUNCTION tarvix_count_change() RETURNS trigger LANGUAGE plpgsql AS "
+                       "'BEGIN UPDATE tarvix_changes SET total = total + 1, last_xact = txid_current() "
+                       "WHERE last_xact IS DISTINCT FROM txid_current(); RETURN NULL; END'"),
+        // Fired by every statement, even one that changed no row, so a writer
+        // knows its own moves: one per transaction that wrote.
+        QStringLiteral("CREATE TRIGGER tarvix_rows_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+                       "ON tarvix_rows FOR EACH STATEMENT EXECUTE FUNCTION tarvix_count_change()"),
+    };
+}
+
+bool hasChangeCounter(QSqlDatabase &connection)
+{
+    return tablesOf(connection).contains(QStringLiteral("tarvix_changes"));
+}
+
+qint64 changeCount(QSqlDatabase &connection)
+{
+    QSqlQuery count = run(connection, QStringLiteral("SELECT total FROM tarvix_changes"));
+    if (!count.next())
+        return -1;
+    const qint64 now = count.value(0).toLongLong();
+    return count.next() ? -1 : now;
 }
 
 const QStringList &schemaTables()

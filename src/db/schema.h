@@ -27,6 +27,19 @@ QStringList schemaStatements(const QSqlDatabase &connection);
 // Whether the schema's version table is there (after a rolled-back block).
 bool hasSchemaTables(QSqlDatabase &connection);
 
+// A server tells no connection of another's commit, so its schema also
+// counts the transactions that change rows: one counter, moved by a trigger
+// on the first such statement of each, so a write from any client (or psql)
+// is counted, and the count is locked until that transaction ends. A connection keeps rows while the count moves only by its
+// own writes. A file needs none: the engine's data_version does this.
+// Not a logical table and not in the walk. A server database made before
+// the counter is given it at the next connect (the only addition to a
+// server's schema after it is made).
+QStringList changeCounterStatements();
+bool hasChangeCounter(QSqlDatabase &connection);
+// The count now; -1 when the counter's row is gone (rows are then never kept).
+qint64 changeCount(QSqlDatabase &connection);
+
 // The key that makes names one case-blind namespace: A to Z folded to a to z
 // and nothing else, as the engine folded table names in the earlier layout,
 // so every file of that layout upgrades without a clash.

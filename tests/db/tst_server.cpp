@@ -136,6 +136,74 @@ private Q_SLOTS:
         QCOMPARE(tableRows(address, db::kMainTable).first().first(), QStringLiteral("changed"));
     }
 
+    // Rows read are kept only while the change count moves by this
+    // connection's own writes: another writer before or between ours, or a
+    // block of ours rolled back, and the next load reads the server again.
+    void keptRowsFollowEveryOtherWriter()
+    {
+        const QString address = freshDatabase();
+        auto database = db::Database::open(address);
+        Admin admin(m_name);
+        const auto firstName = [&] {
+            auto main = database->openRecordset(db::kMainTable);
+            main->moveFirst();
+            return main->text(1);
+        };
+        const auto addRow = [&](const QString &id) {
+            auto main = database->openRecordset(db::kMainTable);
+            main->addNew();
+            main->setValue(0, id);
+            main->update();
+        };
+        QCOMPARE(firstName(), QStringLiteral("Add Location"));
+
+        auto main = database->openRecordset(db::kMainTable); // read before psql writes
+        admin.exec(QStringLiteral("UPDATE tarvix_rows SET v1 = 'by psql' WHERE table_id = 1 AND seq = 1"));
+        main->addNew();
+        main->setValue(0, QStringLiteral("2"));
+        main->update();
+        QCOMPARE(firstName(), QStringLiteral("by psql"));
+        addRow(QStringLiteral("3")); // ours alone
+        QCOMPARE(database->openRecordset(db::kMainTable)->rowCount(), 3);
+
+        {
+            db::Transaction transaction(*database);
+            addRow(QStringLiteral("4"));
+            QCOMPARE(database->openRecordset(db::kMainTable)->rowCount(), 4);
+        }
+        admin.exec(QStringLiteral("UPDATE tarvix_rows SET v1 = 'again' WHERE table_id = 1 AND seq = 1"));
+        QCOMPARE(firstName(), QStringLiteral("again"));
+        QCOMPARE(database->openRecordset(db::kMainTable)->rowCount(), 3);
+
+        // Nested blocks: an inner one rolled back inside an outer one that commits.
+        {
+            db::Transaction outer(*database);
+            addRow(QStringLiteral("4"));
+            {
+                db::Transaction inner(*database);
+                addRow(QStringLiteral("5"));
+            }
+            QCOMPARE(firstName(), QStringLiteral("again"));
+            addRow(QStringLiteral("6"));
+            outer.commit();
+        }
+        QCOMPARE(database->openRecordset(db::kMainTable)->rowCount(), 5);
+        admin.exec(QStringLiteral("UPDATE tarvix_rows SET v1 = 'after the blocks' WHERE table_id = 1 AND seq = 1"));
+        QCOMPARE(firstName(), QStringLiteral("after the blocks"));
+
+        // A database made before the counter is given it at the next connect.
+        db::Database::closeAll();
+        database.reset();
+        admin.exec(QStringLiteral("DROP TRIGGER tarvix_rows_changed ON tarvix_rows"));
+        admin.exec(QStringLiteral("DROP FUNCTION tarvix_count_change()"));
+        admin.exec(QStringLiteral("DROP TABLE tarvix_changes"));
+        database = db::Database::open(address);
+        QCOMPARE(firstName(), QStringLiteral("after the blocks"));
+        admin.exec(QStringLiteral("UPDATE tarvix_rows SET v1 = 'counted' WHERE table_id = 1 AND seq = 1"));
+        QCOMPARE(admin.value(QStringLiteral("SELECT total FROM tarvix_changes")), QStringLiteral("1"));
+        QCOMPARE(firstName(), QStringLiteral("counted"));
+    }
+
     void twoProgramsAddingOneNameGetOneBuilding()
     {
         const QString address = freshDatabase();
