@@ -28,6 +28,10 @@ const QString kNext = QStringLiteral("Next");
 const QString kBack = QStringLiteral("Back");
 const QString kDisconnect = QStringLiteral("Disconnect");
 const QString kNotStored = QStringLiteral("The tenant could not be stored in the database");
+// Dashes do not count toward a phone number's length, so no rule bounds what
+// the box shows: at the screen's smallest it shows the most digits most
+// locations take, written in groups, whole.
+const QString kWidestUsualPhone = QStringLiteral("8888-8888-8888-8888");
 } // namespace
 
 frmTenantList::frmTenantList(QWidget *parent)
@@ -48,6 +52,7 @@ frmTenantList::frmTenantList(QWidget *parent)
     ui::bindFieldRule(ui->txtAccessCode, accessCodeRule());
     // Names and phone numbers may have the room a wider window gives.
     ui->txtName->setMinimumWidth(ui::widthForRule(ui->txtName, nameRule()));
+    ui->txtPhoneNumber->setMinimumWidth(ui::widthShowing(ui->txtPhoneNumber, {kWidestUsualPhone, kNoPhone}));
     ui::fitWidthToRule(ui->txtUnitNumber, unitRule());
     ui::fitWidthToRule(ui->txtAccessCode, accessCodeRule());
     QLineEdit *id = ui->txtID;

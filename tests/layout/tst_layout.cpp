@@ -122,6 +122,7 @@ private Q_SLOTS:
         QTest::newRow("tenant entry code") << ScreenId::TenantList << "txtAccessCode" << "888888";
         QTest::newRow("tenant unit") << ScreenId::TenantList << "txtUnitNumber" << "MMMMMM";
         QTest::newRow("tenant name") << ScreenId::TenantList << "txtName" << "Montgomery-Whitworth";
+        QTest::newRow("tenant phone") << ScreenId::TenantList << "txtPhoneNumber" << "8888-8888-8888-8888";
     }
     // A box too narrow scrolls its text: the start of "(none)" is hidden.
     void valuesShowWholeAtMinimumSize()
