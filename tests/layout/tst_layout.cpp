@@ -6,6 +6,7 @@
 #include "app/screens.h"
 #include "app/sessionstate.h"
 #include "support/appfixture.h"
+#include "support/personinput.h"
 #include "ui/fixedfont.h"
 #include "ui/qtseam.h"
 
@@ -309,9 +310,7 @@ private Q_SLOTS:
         // Clicks go the way a person's do: to the window first.
         auto *clear = opener->findChild<QPushButton *>("cmdClear");
         QSignalSpy clicked(clear, &QPushButton::clicked);
-        const auto clickClear = [&] {
-            QTest::mouseClick(opener->windowHandle(), Qt::LeftButton, {}, clear->mapTo(opener, clear->rect().center()));
-        };
+        const auto clickClear = [&] { clickThroughWindow(clear); };
         clickClear();
         QCOMPARE(clicked.count(), 1);
         app::Screen *shown = open(dialog);

@@ -10,7 +10,7 @@
 #include "link/serialtrace.h"
 #include "sim/simulator.h"
 #include "support/appfixture.h"
-#include "support/whenenabled.h"
+#include "support/personinput.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -292,9 +292,7 @@ private Q_SLOTS:
         QSignalSpy aborted(control("cmdAbort"), &QPushButton::clicked);
         const WhenEnabled dialing(control("cmdAbort"), [&] {
             statusWhileDialing = control<QLabel>("lblStatus")->text();
-            QPushButton *abort = control("cmdAbort");
-            QTest::mouseClick(connectScreen()->windowHandle(), Qt::LeftButton, {},
-                              abort->mapTo(connectScreen(), abort->rect().center()));
+            clickThroughWindow(control("cmdAbort"));
         });
         QElapsedTimer clock;
         clock.start();

@@ -12,7 +12,7 @@
 #include "sim/simulator.h"
 #include "sim/tcpfront.h"
 #include "support/appfixture.h"
-#include "support/whenenabled.h"
+#include "support/personinput.h"
 #include "ui/seam.h"
 
 #include <QCheckBox>
@@ -460,10 +460,8 @@ private Q_SLOTS:
         connect(&listener, &QTcpServer::newConnection, this, [&] {
             accepted = listener.nextPendingConnection();
             statusWhileConnecting = control<QLabel>("lblStatus")->text();
-            QPushButton *abort = control("cmdAbort");
-            QVERIFY(abort->isEnabled());
-            QTest::mouseClick(connectScreen()->windowHandle(), Qt::LeftButton, {},
-                              abort->mapTo(connectScreen(), abort->rect().center()));
+            QVERIFY(control("cmdAbort")->isEnabled());
+            clickThroughWindow(control("cmdAbort"));
         });
         QElapsedTimer clock;
         clock.start();

@@ -11,6 +11,7 @@
 #include "link/timeouts.h"
 #include "sim/simulator.h"
 #include "support/appfixture.h"
+#include "support/personinput.h"
 #include "tenants/frmprogress.h"
 #include "tenants/frmtransmittenants.h"
 
@@ -323,8 +324,7 @@ private Q_SLOTS:
             QVERIFY(progress);
             QCOMPARE(progress->findChild<QLabel *>("lblCount")->text(), QStringLiteral("Record 1 of 3"));
             if (how == "Cancel") {
-                auto *cancel = progress->findChild<QPushButton *>("cmdCancel");
-                QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {}, cancel->mapTo(progress, cancel->rect().center()));
+                clickThroughWindow(progress->findChild<QPushButton *>("cmdCancel"));
             } else if (how == "Esc") {
                 QTest::keyClick(progress->windowHandle(), Qt::Key_Escape);
             } else {
