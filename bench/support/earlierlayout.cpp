@@ -3,6 +3,7 @@
 #include "support/largedatabase.h"
 #include "db/buildingtables.h"
 #include "db/sql.h"
+#include "db/upgrade.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,13 +13,6 @@ namespace bench {
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
-
 // One table as that release's createTable made it, with its rows.
 void table(QSqlDatabase &connection, const QString &name, const QStringList &columns, const QList<QVariantList> &rows)
 {
@@ -26,15 +20,15 @@ void table(QSqlDatabase &connection, const QString &name, const QStringList &col
     QStringList names;
     QStringList marks;
     for (const QString &column : columns) {
-        definitions << quoted(column) + QStringLiteral(" TEXT");
-        names << quoted(column);
+        definitions << db::quotedEarlierName(column) + QStringLiteral(" TEXT");
+        names << db::quotedEarlierName(column);
         marks << QStringLiteral("?");
     }
-    db::run(connection, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), definitions.join(", ")));
+    db::run(connection, QStringLiteral("CREATE TABLE %1 (%2)").arg(db::quotedEarlierName(name), definitions.join(", ")));
     db::run(connection, QStringLiteral("CREATE INDEX %1 ON %2 (\"ID\")")
-                            .arg(quoted(name + QStringLiteral(" (index ID)")), quoted(name)));
+                            .arg(db::quotedEarlierName(name + QStringLiteral(" (index ID)")), db::quotedEarlierName(name)));
     QSqlQuery insert(connection);
-    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(name), names.join(", "), marks.join(", ")));
+    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(db::quotedEarlierName(name), names.join(", "), marks.join(", ")));
     for (const QVariantList &row : rows) {
         for (const QVariant &value : row)
             insert.addBindValue(value);

@@ -13,16 +13,14 @@
 
 namespace db {
 
-namespace {
-
-// The earlier layout's table names are its schema's own: the one place a name
-// enters SQL, read from that file and quoted, never from a person's typing.
-QString quoted(const QString &name)
+QString quotedEarlierName(const QString &name)
 {
     QString inner = name;
     inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
+
+namespace {
 
 const QString kOrderColumn = QStringLiteral("__order");
 
@@ -74,7 +72,7 @@ std::vector<OldTable> readTables(QSqlDatabase &old)
         }
     }
     for (OldTable &table : tables) {
-        QSqlQuery info = run(old, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name)));
+        QSqlQuery info = run(old, QStringLiteral("PRAGMA table_info(%1)").arg(quotedEarlierName(table.name)));
         while (info.next()) {
             const QString column = info.value(1).toString();
             if (column == kOrderColumn)
@@ -94,7 +92,7 @@ std::vector<OldTable> readTables(QSqlDatabase &old)
             continue;
         OldTable &table = tables[found.value()];
         const QString index = indexes.value(0).toString();
-        QSqlQuery info = run(old, QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)));
+        QSqlQuery info = run(old, QStringLiteral("PRAGMA index_info(%1)").arg(quotedEarlierName(index)));
         if (!info.next())
             continue;
         table.indexColumn = info.value(2).toString();
@@ -149,11 +147,11 @@ void convert(QSqlDatabase &old, QSqlDatabase &target, const std::vector<OldTable
         QSqlQuery &insert = inserts[count];
         QStringList columns;
         for (const QString &column : table.columns)
-            columns << quoted(column);
+            columns << quotedEarlierName(column);
         // Tables made by another program have no order column; rowid is the nearest thing.
-        const QString order = table.hasOrderColumn ? quoted(kOrderColumn) : QStringLiteral("rowid");
+        const QString order = table.hasOrderColumn ? quotedEarlierName(kOrderColumn) : QStringLiteral("rowid");
         QSqlQuery rows = run(old, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                      .arg(columns.join(QStringLiteral(", ")), quoted(table.name), order));
+                                      .arg(columns.join(QStringLiteral(", ")), quotedEarlierName(table.name), order));
         qint64 seq = 0;
         while (rows.next()) {
             insert.addBindValue(id);
@@ -184,7 +182,7 @@ void convert(QSqlDatabase &old, QSqlDatabase &target, const std::vector<OldTable
     while (counts.next())
         counted.insert(counts.value(0).toLongLong(), counts.value(1).toLongLong());
     for (size_t i = 0; i < tables.size(); ++i) {
-        QSqlQuery before = run(old, QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoted(tables[i].name)));
+        QSqlQuery before = run(old, QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedEarlierName(tables[i].name)));
         before.next();
         const qint64 id = qint64(i) + 1;
         if (before.value(0).toLongLong() != counted.value(id) || copied.value(id) != counted.value(id))

@@ -12,6 +12,10 @@ namespace db {
 // The suffix of the copy kept beside an upgraded file.
 inline const QString kBeforeUpgradeSuffix = QStringLiteral(".before-upgrade");
 
+// A table or column name of the earlier layout as SQL quotes it. Those names
+// are the old file's own, read from its schema, never a person's typing.
+QString quotedEarlierName(const QString &name);
+
 // Upgrades the file at `path`, which no connection may hold. Throws
 // FileRefused, the file left as it was, when it cannot be done.
 void upgradeEarlierLayout(const QString &path);

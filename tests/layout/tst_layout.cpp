@@ -80,6 +80,22 @@ void toMinimum(QWidget *window)
     settle();
 }
 
+// Every screen and dialog a person lays eyes on with fields, one row each.
+void screenRows()
+{
+    QTest::addColumn<ScreenId>("screen");
+    QTest::newRow("building selection") << ScreenId::BldgSelect;
+    QTest::newRow("tenant list") << ScreenId::TenantList;
+    QTest::newRow("transmission") << ScreenId::TransmitTenants;
+    QTest::newRow("settings") << ScreenId::Settings;
+    QTest::newRow("special codes") << ScreenId::SpecialCodes;
+    QTest::newRow("connect") << ScreenId::Connect;
+    QTest::newRow("not found") << ScreenId::NotFound;
+    QTest::newRow("comm port") << ScreenId::CommPort;
+    QTest::newRow("about") << ScreenId::About;
+    QTest::newRow("server database") << ScreenId::ServerDatabase;
+}
+
 } // namespace
 
 class LayoutTest : public QObject {
@@ -148,17 +164,7 @@ private Q_SLOTS:
 
     void nothingOverlapsAtMinimumSize_data()
     {
-        QTest::addColumn<ScreenId>("screen");
-        QTest::newRow("building selection") << ScreenId::BldgSelect;
-        QTest::newRow("tenant list") << ScreenId::TenantList;
-        QTest::newRow("transmission") << ScreenId::TransmitTenants;
-        QTest::newRow("settings") << ScreenId::Settings;
-        QTest::newRow("special codes") << ScreenId::SpecialCodes;
-        QTest::newRow("connect") << ScreenId::Connect;
-        QTest::newRow("not found") << ScreenId::NotFound;
-        QTest::newRow("comm port") << ScreenId::CommPort;
-        QTest::newRow("about") << ScreenId::About;
-        QTest::newRow("server database") << ScreenId::ServerDatabase;
+        screenRows();
     }
     void nothingOverlapsAtMinimumSize()
     {
@@ -178,17 +184,7 @@ private Q_SLOTS:
 
     void everyControlHasAName_data()
     {
-        QTest::addColumn<ScreenId>("screen");
-        QTest::newRow("building selection") << ScreenId::BldgSelect;
-        QTest::newRow("tenant list") << ScreenId::TenantList;
-        QTest::newRow("transmission") << ScreenId::TransmitTenants;
-        QTest::newRow("settings") << ScreenId::Settings;
-        QTest::newRow("special codes") << ScreenId::SpecialCodes;
-        QTest::newRow("connect") << ScreenId::Connect;
-        QTest::newRow("not found") << ScreenId::NotFound;
-        QTest::newRow("comm port") << ScreenId::CommPort;
-        QTest::newRow("about") << ScreenId::About;
-        QTest::newRow("server database") << ScreenId::ServerDatabase;
+        screenRows();
         QTest::newRow("help") << ScreenId::HelpFile;
         QTest::newRow("viewer") << ScreenId::OpenFile;
         QTest::newRow("writing") << ScreenId::Writing;

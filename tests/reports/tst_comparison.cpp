@@ -6,38 +6,20 @@
 #include "tenants/tenantcompare.h"
 #include "tenants/tenantline.h"
 #include "tenants/tenantrecords.h"
+#include "support/settingsvalues.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
 using reports::ComparedField;
 using settings::SettingsValues;
+using testsupport::newBuildingSettings;
+using testsupport::settingsWith;
 
 Q_DECLARE_METATYPE(SettingsValues)
 Q_DECLARE_METATYPE(specialcodes::Codes)
 
 namespace {
-
-SettingsValues defaults()
-{
-    SettingsValues v;
-    v.relayTimes.fill("05");
-    v.facilityCodes.fill("000");
-    v.relayCode = "72";
-    v.pbxNumber = "(none)";
-    v.maxCallTime = "40";
-    v.securityCode = "502917";
-    v.keylessEnabled = true;
-    v.emergencyEnabled = true;
-    return v;
-}
-
-template <class Change> SettingsValues with(Change change)
-{
-    SettingsValues v = defaults();
-    change(v);
-    return v;
-}
 
 QString dbLine(const QString &id, const QString &code, const QString &phone)
 {
@@ -75,33 +57,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<SettingsValues>("controller");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("same") << defaults() << QStringList{};
+        QTest::newRow("same") << newBuildingSettings() << QStringList{};
         QTest::newRow("no PBX read back as (none) or typed empty")
-            << with([](SettingsValues &v) { v.pbxNumber = ""; }) << QStringList{};
+            << settingsWith([](SettingsValues &v) { v.pbxNumber = ""; }) << QStringList{};
         QTest::newRow("one relay time")
-            << with([](SettingsValues &v) { v.relayTimes[2] = "07"; })
+            << settingsWith([](SettingsValues &v) { v.relayTimes[2] = "07"; })
             << QStringList{"Entry Point 3 relay time: 05 \u2192 07"};
         QTest::newRow("facility code and a switch")
-            << with([](SettingsValues &v) {
+            << settingsWith([](SettingsValues &v) {
                    v.facilityCodes[5] = "123";
                    v.ringThruEnabled = true;
                })
             << QStringList{"Entry Point 2 facility code 2: 000 \u2192 123", "ring-thru mode: Disabled \u2192 Enabled"};
         QTest::newRow("a short read leaves fields empty")
-            << with([](SettingsValues &v) {
+            << settingsWith([](SettingsValues &v) {
                    v.securityCode = "";
                    v.emergencyEnabled = false;
                })
             << QStringList{"security code: 502917 \u2192 (empty)",
                            "emergency number dialing: Enabled \u2192 Disabled"};
-        QTest::newRow("PBX number") << with([](SettingsValues &v) { v.pbxNumber = "12"; })
+        QTest::newRow("PBX number") << settingsWith([](SettingsValues &v) { v.pbxNumber = "12"; })
                                     << QStringList{"PBX number: (none) \u2192 12"};
     }
     void settingsDifferences()
     {
         QFETCH(SettingsValues, controller);
         QFETCH(QStringList, lines);
-        const reports::Comparison c = settings::compareSettings("Elm", defaults(), controller);
+        const reports::Comparison c = settings::compareSettings("Elm", newBuildingSettings(), controller);
         QCOMPARE(reports::differenceLines(c), lines);
         QCOMPARE(c.differences(), lines.size());
         // Every value is listed, differing or not: 4 times, 16 codes, 4 values, 3 switches.
@@ -261,3 +243,4 @@ int runComparisonTest(int argc, char **argv)
 }
 
 #include "tst_comparison.moc"
+#include "support/settingsvalues.h"

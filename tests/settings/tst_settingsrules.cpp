@@ -5,11 +5,14 @@
 #include "settings/settingsstore.h"
 #include "settings/settingswire.h"
 #include "support/appfixture.h"
+#include "support/settingsvalues.h"
 
 #include <QTest>
 
 using settings::SettingsValues;
 using settings::ValidationFailure;
+using testsupport::newBuildingSettings;
+using testsupport::settingsWith;
 
 Q_DECLARE_METATYPE(SettingsValues)
 Q_DECLARE_METATYPE(std::optional<ValidationFailure>)
@@ -17,28 +20,6 @@ Q_DECLARE_METATYPE(std::optional<ValidationFailure>)
 namespace {
 
 const QString kDigitMessage = "This digit must be a number from 0 - 9";
-
-// A new building's settings, as the screen shows them.
-SettingsValues defaults()
-{
-    SettingsValues v;
-    v.relayTimes.fill("05");
-    v.facilityCodes.fill("000");
-    v.relayCode = "72";
-    v.pbxNumber = "(none)";
-    v.maxCallTime = "40";
-    v.securityCode = "502917";
-    v.keylessEnabled = true;
-    v.emergencyEnabled = true;
-    return v;
-}
-
-template <class Change> SettingsValues with(Change change)
-{
-    SettingsValues v = defaults();
-    change(v);
-    return v;
-}
 
 std::optional<ValidationFailure> failure(const QString &message, const QString &box, bool emptied = false)
 {
@@ -69,78 +50,78 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<ValidationFailure>>("refusal");
         QTest::addColumn<SettingsValues>("after"); // with the paddings made
 
-        const SettingsValues good = defaults();
+        const SettingsValues good = newBuildingSettings();
         QTest::newRow("defaults pass") << good << std::optional<ValidationFailure>() << good;
         QTest::newRow("one-digit times padded")
-            << with([](SettingsValues &v) { v.relayTimes = {"5", "10", "7", "99"}; v.maxCallTime = "0"; })
+            << settingsWith([](SettingsValues &v) { v.relayTimes = {"5", "10", "7", "99"}; v.maxCallTime = "0"; })
             << std::optional<ValidationFailure>()
-            << with([](SettingsValues &v) { v.relayTimes = {"05", "10", "07", "99"}; v.maxCallTime = "00"; });
+            << settingsWith([](SettingsValues &v) { v.relayTimes = {"05", "10", "07", "99"}; v.maxCallTime = "00"; });
         QTest::newRow("empty relay time 3 after 1 was padded")
-            << with([](SettingsValues &v) { v.relayTimes[0] = "5"; v.relayTimes[2] = ""; })
+            << settingsWith([](SettingsValues &v) { v.relayTimes[0] = "5"; v.relayTimes[2] = ""; })
             << failure("There is no entry for Entry Point 3 Relay Activation Time", "txtRelayTime3")
-            << with([](SettingsValues &v) { v.relayTimes[2] = ""; });
+            << settingsWith([](SettingsValues &v) { v.relayTimes[2] = ""; });
         QTest::newRow("empty relay code")
-            << with([](SettingsValues &v) { v.relayCode = ""; v.securityCode = ""; })
+            << settingsWith([](SettingsValues &v) { v.relayCode = ""; v.securityCode = ""; })
             << failure("There is no entry for the Relay Activation Code", "txtRelayCode")
-            << with([](SettingsValues &v) { v.relayCode = ""; v.securityCode = ""; });
+            << settingsWith([](SettingsValues &v) { v.relayCode = ""; v.securityCode = ""; });
         QTest::newRow("empty PBX becomes (none) before the call time is refused")
-            << with([](SettingsValues &v) { v.pbxNumber = ""; v.maxCallTime = ""; })
+            << settingsWith([](SettingsValues &v) { v.pbxNumber = ""; v.maxCallTime = ""; })
             << failure("There is no entry for the Maximum Call Time. To disable the Maximum Call Time feature "
                        "please enter 00.  Otherwise, please enter a 1 or 2 digit number",
                        "txtMaxCallTime")
-            << with([](SettingsValues &v) { v.maxCallTime = ""; });
-        QTest::newRow("PBX *0# passes") << with([](SettingsValues &v) { v.pbxNumber = "*0#"; })
+            << settingsWith([](SettingsValues &v) { v.maxCallTime = ""; });
+        QTest::newRow("PBX *0# passes") << settingsWith([](SettingsValues &v) { v.pbxNumber = "*0#"; })
                                         << std::optional<ValidationFailure>()
-                                        << with([](SettingsValues &v) { v.pbxNumber = "*0#"; });
+                                        << settingsWith([](SettingsValues &v) { v.pbxNumber = "*0#"; });
         QTest::newRow("empty security code")
-            << with([](SettingsValues &v) { v.securityCode = ""; })
+            << settingsWith([](SettingsValues &v) { v.securityCode = ""; })
             << failure("There is no entry for the Security Code.  Please enter a six-digit number", "txtSecurityCode")
-            << with([](SettingsValues &v) { v.securityCode = ""; });
+            << settingsWith([](SettingsValues &v) { v.securityCode = ""; });
         QTest::newRow("five-digit security code")
-            << with([](SettingsValues &v) { v.securityCode = "12345"; })
+            << settingsWith([](SettingsValues &v) { v.securityCode = "12345"; })
             << failure("The Security Code must be six digits long", "txtSecurityCode")
-            << with([](SettingsValues &v) { v.securityCode = "12345"; });
+            << settingsWith([](SettingsValues &v) { v.securityCode = "12345"; });
         QTest::newRow("facility 256 emptied")
-            << with([](SettingsValues &v) { v.facilityCodes[6] = "256"; })
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[6] = "256"; })
             << failure("The Facility Code must be a number between 0 and 255", "txtFacility23", true)
-            << with([](SettingsValues &v) { v.facilityCodes[6] = ""; });
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[6] = ""; });
         QTest::newRow("facility 300 with letters after it emptied")
-            << with([](SettingsValues &v) { v.facilityCodes[0] = "300ab"; })
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[0] = "300ab"; })
             << failure("The Facility Code must be a number between 0 and 255", "txtFacility11", true)
-            << with([](SettingsValues &v) { v.facilityCodes[0] = ""; });
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[0] = ""; });
         QTest::newRow("facility 25 too short")
-            << with([](SettingsValues &v) { v.facilityCodes[15] = "25"; })
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[15] = "25"; })
             << failure("The Facility Code must be three digits long", "txtFacility44")
-            << with([](SettingsValues &v) { v.facilityCodes[15] = "25"; });
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[15] = "25"; });
         QTest::newRow("facility 255 and 000 pass")
-            << with([](SettingsValues &v) { v.facilityCodes[0] = "255"; })
-            << std::optional<ValidationFailure>() << with([](SettingsValues &v) { v.facilityCodes[0] = "255"; });
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[0] = "255"; })
+            << std::optional<ValidationFailure>() << settingsWith([](SettingsValues &v) { v.facilityCodes[0] = "255"; });
         QTest::newRow("first facility failure wins")
-            << with([](SettingsValues &v) { v.facilityCodes[1] = "25"; v.facilityCodes[2] = "999"; })
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[1] = "25"; v.facilityCodes[2] = "999"; })
             << failure("The Facility Code must be three digits long", "txtFacility12")
-            << with([](SettingsValues &v) { v.facilityCodes[1] = "25"; v.facilityCodes[2] = "999"; });
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[1] = "25"; v.facilityCodes[2] = "999"; });
         // Pasted or stored text that the key and length rules would not let
         // through must not reach the controller, where it would shift fields.
         QTest::newRow("pasted letters in a relay time")
-            << with([](SettingsValues &v) { v.relayTimes[1] = "a"; })
-            << failure(kDigitMessage, "txtRelayTime2") << with([](SettingsValues &v) { v.relayTimes[1] = "a"; });
+            << settingsWith([](SettingsValues &v) { v.relayTimes[1] = "a"; })
+            << failure(kDigitMessage, "txtRelayTime2") << settingsWith([](SettingsValues &v) { v.relayTimes[1] = "a"; });
         QTest::newRow("stored three-digit relay time")
-            << with([](SettingsValues &v) { v.relayTimes[0] = "123"; })
+            << settingsWith([](SettingsValues &v) { v.relayTimes[0] = "123"; })
             << failure("The relay activation time cannot be more than two digits long", "txtRelayTime1")
-            << with([](SettingsValues &v) { v.relayTimes[0] = "123"; });
+            << settingsWith([](SettingsValues &v) { v.relayTimes[0] = "123"; });
         QTest::newRow("pasted star in the relay code")
-            << with([](SettingsValues &v) { v.relayCode = "*"; }) << failure(kDigitMessage, "txtRelayCode")
-            << with([](SettingsValues &v) { v.relayCode = "*"; });
+            << settingsWith([](SettingsValues &v) { v.relayCode = "*"; }) << failure(kDigitMessage, "txtRelayCode")
+            << settingsWith([](SettingsValues &v) { v.relayCode = "*"; });
         QTest::newRow("stored four-character PBX")
-            << with([](SettingsValues &v) { v.pbxNumber = "1234"; })
+            << settingsWith([](SettingsValues &v) { v.pbxNumber = "1234"; })
             << failure("The PBX number cannot be more than three digits long", "txtPBXNumber")
-            << with([](SettingsValues &v) { v.pbxNumber = "1234"; });
+            << settingsWith([](SettingsValues &v) { v.pbxNumber = "1234"; });
         QTest::newRow("pasted letter in the security code")
-            << with([](SettingsValues &v) { v.securityCode = "50291x"; })
-            << failure(kDigitMessage, "txtSecurityCode") << with([](SettingsValues &v) { v.securityCode = "50291x"; });
+            << settingsWith([](SettingsValues &v) { v.securityCode = "50291x"; })
+            << failure(kDigitMessage, "txtSecurityCode") << settingsWith([](SettingsValues &v) { v.securityCode = "50291x"; });
         QTest::newRow("pasted blank in a facility code")
-            << with([](SettingsValues &v) { v.facilityCodes[4] = " 12"; })
-            << failure(kDigitMessage, "txtFacility21") << with([](SettingsValues &v) { v.facilityCodes[4] = " 12"; });
+            << settingsWith([](SettingsValues &v) { v.facilityCodes[4] = " 12"; })
+            << failure(kDigitMessage, "txtFacility21") << settingsWith([](SettingsValues &v) { v.facilityCodes[4] = " 12"; });
     }
     void checksBeforeWriteInOrder()
     {
@@ -180,7 +161,7 @@ private Q_SLOTS:
 
     void writeMessages()
     {
-        const SettingsValues v = defaults();
+        const SettingsValues v = newBuildingSettings();
         QCOMPARE(settings::writeMessage1(v), "SW1" + QString(48, '0'));
         QCOMPARE(settings::writeMessage2(v), QStringLiteral("SW20505050572400005029171" "01"));
         SettingsValues edited = v;
@@ -233,7 +214,7 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(QStringList, boxes);
         QFETCH(QString, switches);
-        SettingsValues v = defaults();
+        SettingsValues v = newBuildingSettings();
         v.facilityCodes.fill("123");
         settings::applyBlock2Reply(v, reply);
         QCOMPARE((QStringList{v.relayTimes[0], v.relayTimes[1], v.relayTimes[2], v.relayTimes[3], v.relayCode,
@@ -268,7 +249,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, reply);
         QFETCH(QStringList, codes);
-        SettingsValues v = defaults();
+        SettingsValues v = newBuildingSettings();
         settings::applyBlock1Reply(v, reply);
         QCOMPARE(QStringList(v.facilityCodes.begin(), v.facilityCodes.end()), codes);
         QCOMPARE(v.relayCode, QStringLiteral("72"));
@@ -320,7 +301,7 @@ private Q_SLOTS:
             return;
         }
         const SettingsValues loaded = settings::loadSettings(*reopened);
-        SettingsValues expected = defaults();
+        SettingsValues expected = newBuildingSettings();
         expected.keylessEnabled = keyless == 1;
         if (row == 0)
             expected.relayTimes[0] = value.toString();
@@ -334,7 +315,7 @@ private Q_SLOTS:
         fx.addBuilding("Oak Court");
         const QString table = db::settingsTableName("Oak Court");
         auto database = db::Database::open(app::session().DatabasePath);
-        SettingsValues v = defaults();
+        SettingsValues v = newBuildingSettings();
         v.relayTimes = {"05", "10", "07", "99"};
         v.facilityCodes[5] = "255";
         v.relayCode = "0";
@@ -362,7 +343,7 @@ private Q_SLOTS:
         shortened->deleteCurrent();
         const QList<QStringList> before = testsupport::tableRows(app::session().DatabasePath, table);
         QVERIFY_THROWS_EXCEPTION(db::DbError,
-                                 settings::storeSettings(*database, *database->openRecordset(table), defaults()));
+                                 settings::storeSettings(*database, *database->openRecordset(table), newBuildingSettings()));
         QCOMPARE(testsupport::tableRows(app::session().DatabasePath, table), before);
     }
 };
@@ -374,3 +355,4 @@ int runSettingsRulesTest(int argc, char **argv)
 }
 
 #include "tst_settingsrules.moc"
+#include "support/settingsvalues.h"
