@@ -10,11 +10,12 @@
 // excess; --repeat runs the phases again and judges each phase by its best
 // run, the one least disturbed. Exit code 0 when every phase is within the
 // tolerance, 1 when not, 2 on a failure to run.
+#include "support/simulatorprocess.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QSerialPort>
 #include <QTimer>
 
@@ -76,14 +77,12 @@ int main(int argc, char *argv[])
     const double tolerance = p.value(toleranceOpt).toDouble();
     const int repeat = std::max(1, p.value(repeatOpt).toInt());
 
-    QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(p.value(simOpt), {"--baud", QString::number(baud)});
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) {
+    const bench::SimulatorProcess sim(p.value(simOpt), {"--baud", QString::number(baud)});
+    const QString device = sim.device;
+    if (device.isEmpty()) {
         std::fprintf(stderr, "sim_pacing: the simulator did not start\n");
         return 2;
     }
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     QSerialPort port(device);
     port.setBaudRate(baud);
@@ -148,8 +147,6 @@ int main(int argc, char *argv[])
     }
 
     port.close();
-    sim.terminate();
-    sim.waitForFinished();
 
     bool within = true;
     for (const Phase &phase : {bestWrites, bestReads})

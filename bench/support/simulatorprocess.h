@@ -1,10 +1,14 @@
 #pragma once
 // A controller simulator in its own process, so its pacing never shares a
 // thread with the program being measured; its first line of output names its
-// device (or its address, with --tcp).
+// device (or its address, with --tcp). It ends with the benchmark, however
+// the benchmark ends, so no paced simulator is left holding a core.
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace bench {
 
@@ -14,6 +18,7 @@ public:
     {
         m_process.setProgram(program);
         m_process.setArguments(arguments);
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         QEventLoop loop;
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, [&] {
