@@ -24,11 +24,12 @@ void table(QSqlDatabase &connection, const QString &name, const QStringList &col
         names << db::quotedEarlierName(column);
         marks << QStringLiteral("?");
     }
-    db::run(connection, QStringLiteral("CREATE TABLE %1 (%2)").arg(db::quotedEarlierName(name), definitions.join(", ")));
+    const QString table = db::quotedEarlierName(name);
+    db::run(connection, QStringLiteral("CREATE TABLE %1 (%2)").arg(table, definitions.join(", ")));
     db::run(connection, QStringLiteral("CREATE INDEX %1 ON %2 (\"ID\")")
-                            .arg(db::quotedEarlierName(name + QStringLiteral(" (index ID)")), db::quotedEarlierName(name)));
+                            .arg(db::quotedEarlierName(name + QStringLiteral(" (index ID)")), table));
     QSqlQuery insert(connection);
-    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(db::quotedEarlierName(name), names.join(", "), marks.join(", ")));
+    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(", "), marks.join(", ")));
     for (const QVariantList &row : rows) {
         for (const QVariant &value : row)
             insert.addBindValue(value);

@@ -174,9 +174,10 @@ void Recordset::update()
         const Row &row = current();
         QVariantList bindings = m_buffer;
         bindings << m_tableId << row.seq << row.values;
-        QSqlQuery edited = m_db.writeRows(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ? AND %2")
-                                          .arg(valueList(count, QStringLiteral("v%1 = ?")), unchanged(count)),
-                                      bindings);
+        QSqlQuery edited =
+            m_db.writeRows(QStringLiteral("UPDATE tarvix_rows SET %1 WHERE table_id = ? AND seq = ? AND %2")
+                               .arg(valueList(count, QStringLiteral("v%1 = ?")), unchanged(count)),
+                           bindings);
         if (edited.numRowsAffected() != 1)
             changedElsewhere();
         m_rows[m_position].values = m_buffer;

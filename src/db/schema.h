@@ -30,8 +30,9 @@ bool hasSchemaTables(QSqlDatabase &connection);
 // A server tells no connection of another's commit, so its schema also
 // counts the transactions that change rows: one counter, moved by a trigger
 // on the first such statement of each, so a write from any client (or psql)
-// is counted, and the count is locked until that transaction ends. A connection keeps rows while the count moves only by its
-// own writes. A file needs none: the engine's data_version does this.
+// is counted, and the count is locked until that transaction ends. A
+// connection keeps rows while the count moves only by its own writes. A file
+// needs none: the engine's data_version does this.
 // Not a logical table and not in the walk. A server database made before
 // the counter is given it at the next connect (the only addition to a
 // server's schema after it is made).

@@ -2,12 +2,13 @@
 // The one line to the controller (or the modem in front of it) and the
 // operations every exchange is built from. The line is a serial port, or a
 // TCP connection to a serial device server (raw, or RFC 2217 with the far
-// end's port set to the line settings); nothing above this class knows which. All calls run on the user-interface
-// thread. Waits are event-driven: while ReadReply waits the windows keep
-// painting but take no input, except the one widget allowed to interrupt (the
-// connection screen's Abort while the modem dials or the network connects). Every failure of the port itself
-// (cannot open, a read or write fails, the device vanishes, the connection
-// drops) throws LinkError.
+// end's port set to the line settings); nothing above this class knows which.
+// All calls run on the user-interface thread. Waits are event-driven: while
+// ReadReply waits the windows keep painting but take no input, except the one
+// widget allowed to interrupt (the connection screen's Abort while the modem
+// dials or the network connects). Every failure of the port itself (cannot
+// open, a read or write fails, the device vanishes, the connection drops)
+// throws LinkError.
 #include "link/networkaddress.h"
 #include "link/portnaming.h"
 #include "link/rfc2217.h"

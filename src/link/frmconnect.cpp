@@ -203,7 +203,8 @@ void frmConnect::cmdConnect_Click()
         if (address)
             outcome = connectController(m_line, *address, abortable(QStringLiteral("Connecting\u2026")));
         else
-            outcome = connectController(m_line, app::session().CommPort, dial, abortable(QStringLiteral("Dialing\u2026")));
+            outcome = connectController(m_line, app::session().CommPort, dial,
+                                        abortable(QStringLiteral("Dialing\u2026")));
         if (outcome == ConnectOutcome::Ending)
             return;
         if (outcome == ConnectOutcome::NotFound) {

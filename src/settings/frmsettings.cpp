@@ -136,7 +136,7 @@ void frmSettings::cmdWrite_Click()
         if (ui::seam().ending())
             return;
         recordSettings(history::Direction::Write,
-                        acknowledged ? history::Result::Verified : history::Result::NotVerified, checked.values);
+                       acknowledged ? history::Result::Verified : history::Result::NotVerified, checked.values);
         if (!acknowledged) {
             ui::notice(kNotVerified);
             return;
@@ -173,7 +173,8 @@ void frmSettings::optTarvix_Click()
             return;
         fillBoxes(values, block2Boxes());
         showSwitches(values);
-        recordSettings(history::Direction::Read, history::readResult(line.silentExchanges() - silentBefore), shownValues());
+        recordSettings(history::Direction::Read, history::readResult(line.silentExchanges() - silentBefore),
+                       shownValues());
         readFilled();
     } catch (const comm::LinkError &) {
         recordSettings(history::Direction::Read, history::Result::NotResponding, values);

@@ -109,8 +109,7 @@ void frmSpecialCodes::cmdWrite_Click()
     }
     if (ui::seam().ending())
         return;
-    recordCodes(history::Direction::Write, verified ? history::Result::Verified : history::Result::NotVerified,
-                    codes);
+    recordCodes(history::Direction::Write, verified ? history::Result::Verified : history::Result::NotVerified, codes);
     if (!verified) {
         ui::notice(kNotVerified);
         return;
