@@ -28,6 +28,27 @@ ConnectOutcome handshake(ControllerLink &line)
     return ConnectOutcome::Connected;
 }
 
+// Tells the watcher that a wait the user may abandon began, and that it ended
+// however it ends, a failure of the line included.
+class AnnouncedWait {
+public:
+    explicit AnnouncedWait(const AbortableWait &watcher) : m_watcher(watcher)
+    {
+        if (m_watcher)
+            m_watcher(true);
+    }
+    ~AnnouncedWait()
+    {
+        if (m_watcher)
+            m_watcher(false);
+    }
+    AnnouncedWait(const AnnouncedWait &) = delete;
+    AnnouncedWait &operator=(const AnnouncedWait &) = delete;
+
+private:
+    const AbortableWait &m_watcher;
+};
+
 } // namespace
 
 ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const std::optional<QString> &dialNumber,
@@ -53,14 +74,13 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
         s.LastReply = line.ReadReply(12, kEchoOffTimeout);
         if (!s.LastReply.contains(QLatin1String("OK")))
             return notFound();
-        if (dialing)
-            dialing(true);
-        line.WriteText(QStringLiteral("ATDT"));
-        line.WriteText(dial);
-        line.WriteText(kCarriageReturn);
-        s.LastReply = line.ReadReply(10, kDialTimeout, dialRefused);
-        if (dialing)
-            dialing(false);
+        {
+            const AnnouncedWait announced(dialing);
+            line.WriteText(QStringLiteral("ATDT"));
+            line.WriteText(dial);
+            line.WriteText(kCarriageReturn);
+            s.LastReply = line.ReadReply(10, kDialTimeout, dialRefused);
+        }
         if (!s.LastReply.contains(QLatin1String("CONN"))) {
             line.WriteText(QStringLiteral("ATH0"));
             line.WriteText(kCarriageReturn);
@@ -76,17 +96,10 @@ ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &add
     line.SetNetwork(address);
     line.SetLineSettings(kLineSettings);
     line.SetPortOption(0);
-    if (connecting)
-        connecting(true);
-    try {
+    {
+        const AnnouncedWait announced(connecting);
         line.Open();
-    } catch (const LinkError &) {
-        if (connecting)
-            connecting(false);
-        throw;
     }
-    if (connecting)
-        connecting(false);
     if (ui::seam().ending())
         return ConnectOutcome::Ending;
     if (!line.IsOpen())

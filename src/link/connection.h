@@ -17,7 +17,8 @@ enum class ConnectOutcome {
 };
 
 // Tells the caller when a wait the user may abandon starts (true) and ends
-// (false): the modem's dial, or the connection to a device server.
+// (false), also when the line fails during it: the modem's dial, or the
+// connection to a device server.
 using AbortableWait = std::function<void(bool waiting)>;
 
 // No `dialNumber`: a direct line; otherwise the number as typed (blanks and

@@ -217,9 +217,6 @@ void frmConnect::cmdConnect_Click()
         routeToCaller();
         enableButtons(true);
     } catch (const LinkError &) {
-        m_line.allowDuringWait(nullptr);
-        ui->lblStatus->clear();
-        ui->cmdAbort->setEnabled(false);
         ui::notice(ui::kNotResponding);
         m_line.Close();
         enableButtons(true);

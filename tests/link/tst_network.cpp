@@ -421,6 +421,9 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < comm::scaled(comm::kConnectTimeout).count() * 2);
         QVERIFY(!connectScreen()->line().IsOpen());
         QVERIFY(control("cmdConnect")->isEnabled() && control("cmdBack")->isEnabled());
+        // The failed wait is over on the screen too: nothing left to abort.
+        QVERIFY(!control("cmdAbort")->isEnabled());
+        QCOMPARE(control<QLabel>("lblStatus")->text(), QString());
     }
 
     // File > Exit while the connection is being made: the wait ends at once,
