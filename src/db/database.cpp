@@ -15,19 +15,30 @@ namespace db {
 
 namespace {
 
-QHash<QString, std::shared_ptr<Database>> &connections()
+// Qt keeps its own register of connections in a static that ours removes
+// from as each database closes. Touching Qt's first makes it outlive ours, so
+// a process that ends with databases still open closes them before Qt's
+// register is gone rather than into freed memory.
+struct QtRegisterFirst {
+    QtRegisterFirst() { QSqlDatabase::contains(QString()); }
+};
+
+struct OpenDatabases : QtRegisterFirst {
+    QHash<QString, std::shared_ptr<Database>> byKey;
+    // Broken server connections, out of the way of the next open but kept
+    // alive for the recordsets and screens that still refer to them.
+    std::vector<std::shared_ptr<Database>> retired;
+};
+
+OpenDatabases &openDatabases()
 {
-    static QHash<QString, std::shared_ptr<Database>> all;
+    static OpenDatabases all;
     return all;
 }
 
-// Broken server connections, out of the way of the next open but kept alive
-// for the recordsets and screens that still refer to them.
-std::vector<std::shared_ptr<Database>> &retired()
-{
-    static std::vector<std::shared_ptr<Database>> all;
-    return all;
-}
+QHash<QString, std::shared_ptr<Database>> &connections() { return openDatabases().byKey; }
+
+std::vector<std::shared_ptr<Database>> &retired() { return openDatabases().retired; }
 
 // Typed passwords by server address; nothing else ever sees them.
 QHash<QString, QString> &typedPasswords()

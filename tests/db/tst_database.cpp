@@ -9,6 +9,7 @@
 #include "support/testserver.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -339,6 +340,18 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).size(), content.size()); // nothing was written into it
     }
 
+    // A program or tool that returns from main without closing its
+    // databases first (as a fuzzer's driver does) ends cleanly.
+    void aProcessMayEndWithItsDatabasesOpen()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--end-with-open-database", fx->path("left-open.mdb")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(QFile::exists(fx->path("left-open.mdb")));
+    }
+
     void missingFileIsNeverCreated()
     {
         const QString path = fx->path("missing.mdb");
@@ -348,5 +361,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DatabaseTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--end-with-open-database") {
+        const QString path = QString::fromLocal8Bit(argv[2]);
+        db::createBuildingDatabase(path);
+        return db::Database::open(path)->walkTo(db::kMainTable).has_value() ? 0 : 1;
+    }
+    DatabaseTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_database.moc"
