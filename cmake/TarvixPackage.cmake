@@ -56,8 +56,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "The Tarvix Remote Programmer keeps a database of apartment and office
 buildings, each with a telephone entry controller at its door: the
 controller's settings, its special codes and its tenant directory. It
-writes them to the controller by serial cable or dial-up modem, reads them
-back, and saves and prints reports.
+writes them to the controller by serial cable, dial-up modem or over the
+network through a serial device server, reads them back, and saves and
+prints reports. The database is a file or a shared PostgreSQL server.
 
 The package holds the program (tarvix), its command line (tarvix-cli) and
 a simulated controller on a pseudo-terminal (tarvix-sim).")
@@ -68,7 +69,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARVIX_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded as plug-ins, so no library dependency names them: the database
-# engine and the window system's platform.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
+# engines (a file, a server) and the window system's platform.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 include(CPack)

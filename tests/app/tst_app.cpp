@@ -238,6 +238,7 @@ private Q_SLOTS:
         QVERIFY(signOn);
         QCOMPARE(signOn->windowTitle(), QStringLiteral("Tarvix Programmer"));
         QCOMPARE(signOn->findChild<QLabel *>("lblVersion")->text(), app::programVersionText());
+        QVERIFY(signOn->findChild<QLabel *>("lblNotice")->text().contains(QStringLiteral("modem or network")));
         QCOMPARE(readAll(fx.path("setup.txt")), "CommPort=1\r\n" + fx.path("default.txt").toUtf8() + "\r\n");
         QVERIFY(QDir(fx.path("Saved")).exists());
         QCOMPARE(app::session().CommPort, qint16(1));

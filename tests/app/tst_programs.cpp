@@ -19,7 +19,8 @@ private Q_SLOTS:
         QTest::newRow("tarvix-cli --version") << CLI_PATH << "--version" << QStringList{"tarvix-cli" + version};
         QTest::newRow("tarvix-sim --version") << SIM_PATH << "--version" << QStringList{"tarvix-sim" + version};
         QTest::newRow("tarvix --help") << TARVIX_PATH << "--help"
-                                       << QStringList{"--app-dir DIR", "--trace FILE", "--version"} + environment;
+                                       << QStringList{"--app-dir DIR", "--trace FILE", "--version", "a modem or the network"} +
+                                              environment;
         QTest::newRow("tarvix-cli --help")
             << CLI_PATH << "--help"
             << QStringList{"--db FILE", "--port N", "add-building", "report", "--version", "exit status"} + environment;
