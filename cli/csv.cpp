@@ -147,11 +147,18 @@ QString keptAsText(const QString &field)
 
 QString safeForSpreadsheet(const QString &field)
 {
-    if (field.isEmpty() || !QStringLiteral("=+@").contains(field.front()))
+    // A leading minus, tab or carriage return starts a formula in some spreadsheets too.
+    if (field.isEmpty() || !QStringLiteral("=+-@\t\r").contains(field.front()))
         return field;
     QString inner = field;
     inner.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QStringLiteral("=\"") + inner + QLatin1Char('"');
+}
+
+QString spreadsheetCell(const QString &field)
+{
+    const QString kept = keptAsText(field);
+    return kept != field ? kept : safeForSpreadsheet(field);
 }
 
 } // namespace cli

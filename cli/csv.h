@@ -31,9 +31,15 @@ QByteArray csvLine(const QStringList &fields);
 // "0123" as ="0123" when every character is a digit, so a spreadsheet keeps it as text.
 QString keptAsText(const QString &field);
 
-// A text a spreadsheet would run as a formula (it starts with "=", "+" or "@")
-// as ="text", inner quotes doubled: the spreadsheet shows it and runs nothing.
+// A text a spreadsheet would run as a formula (it starts with "=", "+", "-",
+// "@", a tab or a carriage return) as ="text", inner quotes doubled: the
+// spreadsheet shows it and runs nothing.
 QString safeForSpreadsheet(const QString &field);
+
+// Any field of ours as a spreadsheet must get it: digits kept as text, a
+// would-be formula shown as text, anything else as it is. unwrapFormula
+// gives back the field exactly.
+QString spreadsheetCell(const QString &field);
 
 // ="text" (a spreadsheet's formula for a text, inner quotes doubled) as the
 // text; any other field as it is.

@@ -25,18 +25,18 @@ void exportSet(Context &context, const Invocation &call)
     case DataSet::Settings:
         out = csvLine({"Setting", "Value"});
         for (const QStringList &row : settingRows(context.storedSettings(b)))
-            out += csvLine({row[0], keptAsText(row[1])});
+            out += csvLine({row[0], spreadsheetCell(row[1])});
         break;
     case DataSet::Codes:
         out = csvLine({"Entry", "Code"});
         for (const QStringList &row : codeRows(context.storedCodes(b)))
-            out += csvLine({row[0], keptAsText(row[1])});
+            out += csvLine({row[0], spreadsheetCell(row[1])});
         break;
     case DataSet::Tenants:
         out = csvLine(kTenantHeader);
         for (const tenants::TenantFields &t : context.storedTenants(b))
-            out += csvLine({t.id, safeForSpreadsheet(t.name), safeForSpreadsheet(t.unit), keptAsText(t.phone),
-                            keptAsText(t.code)});
+            out += csvLine({t.id, spreadsheetCell(t.name), spreadsheetCell(t.unit), spreadsheetCell(t.phone),
+                            spreadsheetCell(t.code)});
         break;
     }
     if (call.has("o"))

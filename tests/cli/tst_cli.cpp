@@ -354,13 +354,15 @@ private Q_SLOTS:
                                               "\"Lee, Sam\",1A,1,=\"0123\",\"9,555\"\r\n"
                                               ",,,,\r\n"
                                               "\"Ann \"\"Red\"\" Oh\",2B,2,,0015551234\r\n"
-                                              "=1+2,@3C,3,,\r\n");
+                                              "=1+2,@3C,3,,\r\n"
+                                              "\"-1+cmd|' /C calc'!A0\",-4D,4,,\r\n");
         Run run = cli({"import", "tenants", "Oak", good});
         QVERIFY2(run.status == 0, qPrintable(run.err));
         const QList<QStringList> imported = tableRows(database, "Oak");
         QCOMPARE(imported, (QList<QStringList>{{"1", "Lee, Sam", "1A", "9,555", "0123"},
                                                {"2", "Ann \"Red\" Oh", "2B", "0015551234", "------"},
-                                               {"3", "=1+2", "@3C", "--------", "------"}}));
+                                               {"3", "=1+2", "@3C", "--------", "------"},
+                                               {"4", "-1+cmd|' /C calc'!A0", "-4D", "--------", "------"}}));
 
         // Export keeps the leading zeros for a spreadsheet; importing it back changes nothing.
         const QString exported = fx->path("out.csv");
@@ -368,8 +370,10 @@ private Q_SLOTS:
         QCOMPARE(readFile(exported), QByteArray("\xEF\xBB\xBF"
                                                 "ID,Name,Unit,Phone,Code\r\n"
                                                 "1,\"Lee, Sam\",1A,\"9,555\",=\"0123\"\r\n"
-                                                "2,\"Ann \"\"Red\"\" Oh\",2B,=\"0015551234\",------\r\n"
-                                                "3,\"=\"\"=1+2\"\"\",\"=\"\"@3C\"\"\",--------,------\r\n")); // no formula runs
+                                                "2,\"Ann \"\"Red\"\" Oh\",2B,=\"0015551234\",\"=\"\"------\"\"\"\r\n"
+                                                "3,\"=\"\"=1+2\"\"\",\"=\"\"@3C\"\"\",\"=\"\"--------\"\"\",\"=\"\"------\"\"\"\r\n"
+                                                "4,\"=\"\"-1+cmd|' /C calc'!A0\"\"\",\"=\"\"-4D\"\"\",\"=\"\"--------\"\"\","
+                                                "\"=\"\"------\"\"\"\r\n")); // no formula runs
         QCOMPARE(cli({"import", "tenants", "Oak", exported}).status, 0);
         QCOMPARE(tableRows(database, "Oak"), imported);
 
