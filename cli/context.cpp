@@ -42,7 +42,10 @@ Context::Context(const GlobalOptions &options, const QString &executableFolder)
         m_port = qint16(port);
     }
     // A folder's first use, by the program or by this tool, sets it up alike.
-    const qint16 configuredPort = app::startInAppFolder(m_appFolder);
+    QString warning;
+    const qint16 configuredPort = app::startInAppFolder(m_appFolder, &warning);
+    if (!warning.isEmpty())
+        say(warning);
     if (!options.port)
         m_port = configuredPort;
     app::session().CommPort = m_port;

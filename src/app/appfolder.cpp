@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace app {
 
 namespace {
@@ -13,8 +15,11 @@ QString g_appFolder;
 QString g_databaseChoice;
 }
 
+void keepNewFilesPrivate() { ::umask(S_IRWXG | S_IRWXO); }
+
 QString chooseAppFolder(const QStringList &arguments, const QString &executableFolder)
 {
+    keepNewFilesPrivate();
     QString chosen;
     const qsizetype flag = arguments.indexOf(QStringLiteral("--app-dir"));
     if (flag >= 0 && flag + 1 < arguments.size())

@@ -9,7 +9,16 @@
 
 namespace app {
 
+// Also makes every file and folder this process creates from then on its
+// user's alone (see keepNewFilesPrivate): both programs start here.
 QString chooseAppFolder(const QStringList &arguments, const QString &executableFolder);
+
+// Files made from now on are readable by their owner only (0600), folders
+// 0700, whatever the umask: the database holds every entry code, and its
+// journal, copies, reports and traces hold them too. The engine gives a
+// journal the database file's mode, and a file saved over an existing one
+// keeps that file's mode.
+void keepNewFilesPrivate();
 
 // The shared data of an installed copy ("../share/tarvix" from the folder of
 // its executables) when the executable's folder is part of one; else empty.

@@ -28,7 +28,7 @@ void frmSignOn::load()
     ui->lblVersion->setText(programVersionText());
     SessionState &s = session();
     s.LastBuildingName.clear();
-    s.CommPort = startInAppFolder(appFolder());
+    s.CommPort = startInAppFolder(appFolder(), &s.StartWarning);
     tmrSignOn->start();
     // A file of the earlier layout is upgraded when first opened (seconds for
     // thousands of buildings): let that happen while the sign-on is on show

@@ -32,6 +32,8 @@ struct SessionState {
     QString BuildingPhone;
     qint16 UnitCount = 0;
     QString LastBuildingName;
+    // Said once in the building screen's status (a database others may read).
+    QString StartWarning;
 
     // Opens DatabasePath, locates `table` and holds its record set, on the
     // first row, in the Active* fields. Throws db::DbError.

@@ -14,6 +14,8 @@
 #include "ui/seam.h"
 #include "ui_frmBldgSelect.h"
 
+#include <QStatusBar>
+
 namespace buildings {
 
 namespace {
@@ -87,6 +89,10 @@ void frmBldgSelect::load()
     app::SessionState &s = app::session();
     s.CurrentScreen = QStringLiteral("BldgSelect");
     AddMode = false;
+    if (!s.StartWarning.isEmpty()) {
+        statusBar()->showMessage(s.StartWarning);
+        s.StartWarning.clear();
+    }
     try {
         s.openBuildingData(db::kMainTable);
         db::Recordset &rows = *s.ActiveRecordset;

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -253,6 +255,29 @@ private Q_SLOTS:
         QVERIFY(buildingScreen && buildingScreen->isVisible());
         QCOMPARE(buildingScreen->findChild<QListWidget *>("lstLocation")->count(), 1);
         QCOMPARE(app::session().DatabasePath, fx.path("TarvixRemote.mdb"));
+        QVERIFY(fx.seam.messages.isEmpty());
+    }
+
+    // A database put in a new folder by hand, open to other users: the first
+    // start says so in the building screen's status, once.
+    void firstStartBesideADatabaseOthersCanReadSaysSo()
+    {
+        AppFixture fx;
+        registerStartScreens();
+        const QString database = fx.path("TarvixRemote.mdb");
+        db::createBuildingDatabase(database);
+        QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                    QFile::ReadOther));
+        auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
+        signOn->tmrSignOn_Timer();
+        testsupport::settle();
+        auto *buildingScreen = qobject_cast<QMainWindow *>(app::screens().find(app::ScreenId::BldgSelect));
+        QVERIFY(buildingScreen);
+        const QString status = buildingScreen->statusBar()->currentMessage();
+        QVERIFY2(status.startsWith("Other users of this computer can read TarvixRemote.mdb") &&
+                     status.endsWith("chmod 600 \"" + database + "\""),
+                 qPrintable(status));
+        QVERIFY(app::session().StartWarning.isEmpty()); // said once
         QVERIFY(fx.seam.messages.isEmpty());
     }
 
