@@ -18,6 +18,7 @@ frmServerDatabase::frmServerDatabase(QWidget *parent)
     connect(ui->cmdCancel, &QPushButton::clicked, this, &frmServerDatabase::cmdCancel_Click);
     connect(ui->mnuFileClose, &QAction::triggered, this, &frmServerDatabase::cmdCancel_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmServerDatabase::mnuFileExit_Click);
+    connect(ui->chkEncrypted, &QCheckBox::toggled, ui->chkVerify, &QCheckBox::setEnabled);
     ui::makeDialog(this, ui->cmdOpen, [this] { ui->cmdCancel->click(); });
 }
 
@@ -35,13 +36,18 @@ void frmServerDatabase::load()
     ui->txtDatabase->setText(fields.database);
     ui->txtUser->setText(fields.user);
     ui->txtPassword->clear();
+    ui->chkEncrypted->setChecked(fields.encrypted);
+    ui->chkVerify->setChecked(fields.verified);
+    ui->chkVerify->setEnabled(fields.encrypted);
+    m_rootCert = fields.rootCert;
     ui->txtHost->setFocus();
 }
 
 void frmServerDatabase::cmdOpen_Click()
 {
     const auto read = serverAddressOf({ui->txtHost->text(), ui->txtPort->text(), ui->txtDatabase->text(),
-                                       ui->txtUser->text()});
+                                       ui->txtUser->text(), ui->chkEncrypted->isChecked(),
+                                       ui->chkEncrypted->isChecked() && ui->chkVerify->isChecked(), m_rootCert});
     if (const auto *problem = std::get_if<QString>(&read)) {
         ui::notice(*problem);
         return;

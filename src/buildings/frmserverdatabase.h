@@ -25,6 +25,7 @@ public Q_SLOTS:
 
 private:
     Ui::frmServerDatabase *ui;
+    QString m_rootCert; // of the address the window opened on, kept while TLS is asked for
 };
 
 } // namespace buildings

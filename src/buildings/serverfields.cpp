@@ -15,7 +15,10 @@ std::variant<db::ServerAddress, QString> serverAddressOf(const ServerFields &fie
     if (!whole || number < 1 || number > 65535)
         return QStringLiteral("The Port entry must be from 1 to 65535");
     // The address is what is remembered and opened: it must read back the same.
-    const db::ServerAddress address{user, host, number, database};
+    // Unticked, the host decides (db/serveraddress.h): TLS for anything across a network.
+    const QString mode = !fields.encrypted ? QString() : fields.verified ? QStringLiteral("verify-full")
+                                                                         : QStringLiteral("require");
+    const db::ServerAddress address{user, host, number, database, mode, mode.isEmpty() ? QString() : fields.rootCert};
     const std::optional<db::ServerAddress> back = db::parseServerAddress(db::serverAddressText(address));
     if (!back || back->host != host || back->user != user || back->database != database)
         return QStringLiteral("The server entries may not hold control characters");
@@ -24,7 +27,9 @@ std::variant<db::ServerAddress, QString> serverAddressOf(const ServerFields &fie
 
 ServerFields fieldsOf(const db::ServerAddress &address)
 {
-    return {address.host, QString::number(address.port), address.database, address.user};
+    const bool verified = address.sslMode.startsWith(QLatin1String("verify-"));
+    return {address.host,     QString::number(address.port), address.database,   address.user,
+            verified || address.sslMode == QLatin1String("require"), verified, address.sslRootCert};
 }
 
 } // namespace buildings

@@ -14,6 +14,9 @@ struct ServerFields {
     QString port;
     QString database;
     QString user;
+    bool encrypted = false; // "Require an encrypted connection"
+    bool verified = false;  // "verify the server's certificate" under it
+    QString rootCert;       // not a box: kept from the address the window opened on
 };
 
 // Blanks around each entry are dropped; the port is a whole number 1 to 65535.

@@ -49,14 +49,6 @@ QHash<QString, QString> &typedPasswords()
 
 int g_connectionSerial = 0;
 
-// The client library's own ways: a password from PGPASSWORD or ~/.pgpass,
-// TLS whenever the server offers it, and no wait past ten seconds for it.
-// A cut network shows no error of its own: unanswered data and probes end
-// the connection after ten seconds rather than the system's quarter hour.
-const QString kServerOptions = QStringLiteral("connect_timeout=10;sslmode=prefer;application_name=tarvix;"
-                                              "keepalives=1;keepalives_idle=5;keepalives_interval=2;"
-                                              "keepalives_count=3;tcp_user_timeout=10000");
-
 // SQLSTATE classes of a broken connection and of a server shutting down; a
 // failure the client library found itself (the socket closed) has none.
 bool connectionBroke(const QSqlError &error)
@@ -157,7 +149,7 @@ std::shared_ptr<Database> Database::connectServer(const QString &text)
     const std::optional<ServerAddress> address = parseServerAddress(text);
     if (!address)
         throw FileRefused(QStringLiteral("%1 is not a server database address: use postgresql://USER@HOST[:PORT]/DBNAME "
-                                         "(the password goes in PGPASSWORD or ~/.pgpass).")
+                                         "[?sslmode=MODE] (the password goes in PGPASSWORD or ~/.pgpass).")
                               .arg(isServerAddress(text) ? QStringLiteral("This") : text));
     const QString key = serverAddressText(*address);
     if (auto found = connections().find(key); found != connections().end())
@@ -172,7 +164,8 @@ std::shared_ptr<Database> Database::connectServer(const QString &text)
     database->m_db.setPort(address->port);
     database->m_db.setUserName(address->user);
     database->m_db.setDatabaseName(address->database);
-    database->m_db.setConnectOptions(kServerOptions);
+    // With TLS required the client library sends no password before it holds.
+    database->m_db.setConnectOptions(serverConnectOptions(*address, qEnvironmentVariable("PGSSLMODE")));
     // Without one the client library looks in PGPASSWORD and ~/.pgpass.
     if (const auto typed = typedPasswords().constFind(key); typed != typedPasswords().cend())
         database->m_db.setPassword(*typed);

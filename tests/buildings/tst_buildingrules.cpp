@@ -3,6 +3,7 @@
 #include "buildings/buildingrules.h"
 #include "buildings/serverfields.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using buildings::BuildingFields;
@@ -113,6 +114,14 @@ private Q_SLOTS:
                                            << "The Port entry must be from 1 to 65535";
         QTest::newRow("control character") << buildings::ServerFields{"db", "5432", "b\nDROP", "pat"}
                                            << "The server entries may not hold control characters";
+        QTest::newRow("encryption required") << buildings::ServerFields{"db.office", "5432", "b", "pat", true}
+                                             << "postgresql://pat@db.office:5432/b?sslmode=require";
+        QTest::newRow("certificate verified")
+            << buildings::ServerFields{"db.office", "5432", "b", "pat", true, true, "/etc/office ca.pem"}
+            << "postgresql://pat@db.office:5432/b?sslmode=verify-full&sslrootcert=%2Fetc%2Foffice%20ca.pem";
+        QTest::newRow("verify without encryption: the host decides")
+            << buildings::ServerFields{"db.office", "5432", "b", "pat", false, true, "/ca.pem"}
+            << "postgresql://pat@db.office:5432/b";
     }
     void serverBoxesMakeAnAddress()
     {
@@ -124,9 +133,54 @@ private Q_SLOTS:
             const buildings::ServerFields back = buildings::fieldsOf(*address);
             QCOMPARE(back.host, fields.host.trimmed());
             QCOMPARE(back.port.toInt(), fields.port.trimmed().toInt());
+            QCOMPARE(back.encrypted, fields.encrypted);
+            QCOMPARE(back.verified, fields.encrypted && fields.verified);
         } else {
             QCOMPARE(std::get<QString>(read), result);
         }
+    }
+
+    // How TLS is asked for: the address, else PGSSLMODE, else by host, so a
+    // server across a network is never reached in the clear by default.
+    void serverAddressesSayHowTlsIsUsed_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("environment"); // PGSSLMODE
+        QTest::addColumn<QString>("mode");        // empty: not an address
+        QTest::newRow("socket folder") << "postgresql://pat@%2Frun%2Fpostgresql/b" << "" << "prefer";
+        QTest::newRow("localhost") << "postgresql://pat@localhost:5432/b" << "" << "prefer";
+        QTest::newRow("loopback") << "postgresql://pat@127.0.0.1/b" << "" << "prefer";
+        QTest::newRow("another host") << "postgresql://pat@db.office/b" << "" << "require";
+        QTest::newRow("another host by number") << "postgresql://pat@10.0.0.5/b" << "" << "require";
+        QTest::newRow("PGSSLMODE over the default") << "postgresql://pat@db.office/b" << "verify-full" << "verify-full";
+        QTest::newRow("PGSSLMODE on loopback") << "postgresql://pat@localhost/b" << "require" << "require";
+        QTest::newRow("address over PGSSLMODE") << "postgresql://pat@db/b?sslmode=verify-ca" << "disable" << "verify-ca";
+        QTest::newRow("address with its authority")
+            << "postgresql://pat@db/b?sslmode=verify-full&sslrootcert=%2Fetc%2Fca.pem" << "" << "verify-full";
+        QTest::newRow("unknown mode") << "postgresql://pat@db/b?sslmode=sometimes" << "" << "";
+        QTest::newRow("password in the query") << "postgresql://pat@db/b?password=x" << "" << "";
+        QTest::newRow("other option") << "postgresql://pat@db/b?sslmode=require&host=evil" << "" << "";
+        QTest::newRow("mode twice") << "postgresql://pat@db/b?sslmode=require&sslmode=disable" << "" << "";
+        QTest::newRow("option separator in a value") << "postgresql://pat@db/b?sslrootcert=a%3Bsslmode%3Ddisable" << ""
+                                                     << "";
+        QTest::newRow("empty value") << "postgresql://pat@db/b?sslmode=" << "" << "";
+    }
+    void serverAddressesSayHowTlsIsUsed()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, environment);
+        QFETCH(QString, mode);
+        const std::optional<db::ServerAddress> parsed = db::parseServerAddress(address);
+        QCOMPARE(bool(parsed), !mode.isEmpty());
+        if (!parsed)
+            return;
+        QCOMPARE(db::serverSslMode(*parsed, environment), mode);
+        const QStringList options = db::serverConnectOptions(*parsed, environment).split(';');
+        QCOMPARE(options.filter(QRegularExpression("^sslmode=")), QStringList{"sslmode=" + mode});
+        // Read back whole: the address remembered is the one opened.
+        QCOMPARE(db::parseServerAddress(db::serverAddressText(*parsed))->sslMode, parsed->sslMode);
+        if (!parsed->sslRootCert.isEmpty())
+            QVERIFY(options.contains("sslrootcert='" + parsed->sslRootCert + "'"));
     }
 
     void smallRules()
