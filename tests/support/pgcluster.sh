@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL cluster for the tests labelled postgres and the server benchmark:
-#   pgcluster.sh start DIR   initdb into DIR as an unprivileged user and start
-#                            it, listening only on a Unix socket in DIR
+#   pgcluster.sh start DIR [PORT [CERT KEY]]
+#                            initdb into DIR as an unprivileged user and start
+#                            it, listening on a Unix socket in DIR, and with a
+#                            PORT on 127.0.0.1:PORT too, with TLS by CERT and
+#                            KEY (PEM files) when they are given
 #   pgcluster.sh stop DIR    stop it and remove DIR
 #   pgcluster.sh installed   succeeds only when PostgreSQL is installed
-# Clients reach it as postgresql://tarvix@<DIR, percent-encoded>:5432/DBNAME;
+# Clients reach it as postgresql://tarvix@<DIR, percent-encoded>:5432/DBNAME (PORT in place of
+# 5432 when one is given);
 # the role tarvix_password, once a case makes it, has to give its password.
 set -euo pipefail
 action=$1
@@ -28,8 +32,20 @@ start)
     { cat "$dir/initdb.log" >&2; exit 1; }
   # One role signs in only with its password, for the cases that type one.
   as_owner sed -i '1i local all tarvix_password scram-sha-256' "$dir/data/pg_hba.conf"
+  listen="-c listen_addresses='' -c port=5432"
+  if [ -n "${3:-}" ]; then
+    listen="-c listen_addresses=127.0.0.1 -c port=$3"
+  fi
+  if [ -n "${5:-}" ]; then
+    # The server reads its key only when no one else may.
+    cp "$4" "$dir/data/server.crt"
+    cp "$5" "$dir/data/server.key"
+    chmod 600 "$dir/data/server.key"
+    if [ "$(id -u)" -eq 0 ]; then chown "$owner" "$dir/data/server.crt" "$dir/data/server.key"; fi
+    listen="$listen -c ssl=on"
+  fi
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c port=5432 -c fsync=off" start >/dev/null ||
+    -o "$listen -c unix_socket_directories='$dir' -c fsync=off" start >/dev/null ||
     { cat "$dir/server.log" >&2; exit 1; }
   ;;
 stop)
@@ -39,7 +55,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|stop DIR | installed" >&2
+  echo "usage: $0 start DIR [PORT [CERT KEY]] | stop DIR | installed" >&2
   exit 2
   ;;
 esac
