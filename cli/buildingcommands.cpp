@@ -31,6 +31,8 @@ void addBuilding(Context &context, const Invocation &call)
     buildings::AddResult added;
     try {
         added = buildings::addBuilding(*main.database, *main.recordset, fields);
+    } catch (const db::ReadOnly &) {
+        fail(kRefused, db::kReadOnlyText);
     } catch (const db::DbError &) {
         fail(kRefused, QStringLiteral("Incorrect data"));
     }
@@ -53,6 +55,8 @@ void deleteBuilding(Context &context, const Invocation &call)
         while (!rows.eof() && rows.text(db::MainId) != b.id)
             rows.moveNext();
         buildings::clearBuilding(rows);
+    } catch (const db::ReadOnly &) {
+        fail(kRefused, db::kReadOnlyText);
     } catch (const db::DbError &) {
         fail(kRefused, QStringLiteral("Incorrect data"));
     }

@@ -159,6 +159,8 @@ void Context::record(const history::Entry &entry)
     made.via = m_via;
     try {
         history::HistoryStore(*openTable(db::kMainTable).database).append(made);
+    } catch (const db::ReadOnly &) {
+        say(db::kReadOnlyText);
     } catch (const db::DbError &) {
         say(history::kNotRecorded);
     }

@@ -145,6 +145,8 @@ void importCsv(Context &context, DataSet set, const Building &b, const QString &
         db::OpenedTable stored = context.openTable(db::settingsTableName(b.name));
         try {
             settings::storeSettings(*stored.database, *stored.recordset, checked.values);
+        } catch (const db::ReadOnly &) {
+            fail(kRefused, db::kReadOnlyText);
         } catch (const db::DbError &) {
             fail(kRefused, QStringLiteral("There was an error in transferring your data"));
         }
@@ -176,6 +178,8 @@ void importCsv(Context &context, DataSet set, const Building &b, const QString &
         db::OpenedTable stored = context.openTable(db::specialCodesTableName(b.name));
         try {
             specialcodes::storeCodes(*stored.database, *stored.recordset, codes);
+        } catch (const db::ReadOnly &) {
+            fail(kRefused, db::kReadOnlyText);
         } catch (const db::DbError &) {
             fail(kRefused, QStringLiteral("There was an error in transferring your data"));
         }
@@ -275,6 +279,8 @@ void importCsv(Context &context, DataSet set, const Building &b, const QString &
                 ++count;
         }
         transaction.commit();
+    } catch (const db::ReadOnly &) {
+        fail(kRefused, db::kReadOnlyText);
     } catch (const db::DbError &) {
         fail(kRefused, QStringLiteral("The tenant could not be stored in the database"));
     }

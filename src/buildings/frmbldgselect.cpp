@@ -222,6 +222,8 @@ void frmBldgSelect::cmdClear_Click()
             s.LastBuildingName.clear();
         } catch (const db::RowChanged &) {
             ui::notice(kChangedElsewhere);
+        } catch (const db::ReadOnly &) {
+            ui::notice(db::kReadOnlyText);
         } catch (const db::DbError &) {
             ui::notice(kIncorrectData);
         }
@@ -247,6 +249,8 @@ void frmBldgSelect::cmdApply_Click()
             s.BuildingName.clear();
         } catch (const db::RowChanged &) {
             ui::notice(kChangedElsewhere);
+        } catch (const db::ReadOnly &) {
+            ui::notice(db::kReadOnlyText);
         } catch (const db::DbError &) {
             ui::notice(kIncorrectData);
         }
@@ -288,6 +292,8 @@ void frmBldgSelect::cmdApply_Click()
         s.LastBuildingName = f.name;
     } catch (const db::RowChanged &) {
         ui::notice(kChangedElsewhere);
+    } catch (const db::ReadOnly &) {
+        ui::notice(db::kReadOnlyText);
     } catch (const db::DbError &) {
         ui::notice(kIncorrectData);
     }

@@ -57,10 +57,22 @@ bool connectionBroke(const QSqlError &error)
     return state.isEmpty() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"));
 }
 
+// A role without the right to write (42501), a server or transaction that
+// only reads (25006), a file opened for reading only (the engine's 8).
+bool writeRefused(const QSqlDatabase &connection, const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    if (connection.driverName() == QLatin1String("QPSQL"))
+        return state == QLatin1String("42501") || state == QLatin1String("25006");
+    return (state.toInt() & 0xff) == 8;
+}
+
 [[noreturn]] void fail(const QSqlDatabase &connection, const QSqlError &error)
 {
     if (connection.driverName() == QLatin1String("QPSQL") && connectionBroke(error))
         throw ConnectionLost(error.text().toStdString());
+    if (writeRefused(connection, error))
+        throw ReadOnly();
     throw DbError(error.text().toStdString());
 }
 
@@ -170,6 +182,10 @@ std::shared_ptr<Database> Database::connectServer(const QString &text)
     if (const auto typed = typedPasswords().constFind(key); typed != typedPasswords().cend())
         database->m_db.setPassword(*typed);
     database->openConnection();
+    {
+        QSqlQuery role = database->query(QStringLiteral("SELECT session_user"));
+        database->m_role = role.next() ? role.value(0).toString() : QString();
+    }
     {
         // Two programs starting on an empty database: one makes the schema,
         // the other waits for it and then finds it.
@@ -413,6 +429,27 @@ void Database::createTable(const TableDef &def)
     if (query(QStringLiteral("SELECT 1 FROM tarvix_tables WHERE name_key = ?"), {nameKey(def.name)}).next())
         throw DbError("a table of that name already exists");
     addTableEntry(m_db, def.name, def.columns, def.indexName, def.indexColumn);
+    transaction.commit();
+}
+
+void Database::addColumns(const QString &table, const QStringList &columns)
+{
+    Transaction transaction(*this);
+    if (m_server)
+        query(QStringLiteral("LOCK TABLE tarvix_tables IN SHARE ROW EXCLUSIVE MODE"));
+    const std::optional<Entry> entry = find(table);
+    if (!entry)
+        throw DbError("no such table");
+    QStringList all = entry->columns;
+    for (const QString &column : columns) {
+        if (all.contains(column))
+            throw DbError("the table has that column already");
+        all << column;
+    }
+    if (all.size() > kMaxColumns)
+        throw DbError("a table has too many columns");
+    query(QStringLiteral("UPDATE tarvix_tables SET columns = ? WHERE id = ?"), {encodeColumns(all), entry->id});
+    forgetKeptRows();
     transaction.commit();
 }
 

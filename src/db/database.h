@@ -60,6 +60,8 @@ public:
 
     QString path() const { return m_path; }
     bool onServer() const { return m_server; }
+    // The role signed in to a server as; empty for a file.
+    QString role() const { return m_role; }
 
     // The schema's own tables first, flagged as system tables, then the
     // logical tables in creation order. Read from the file on every call, so
@@ -75,6 +77,10 @@ public:
     // table in any case of A to Z.
     void createTable(const TableDef &def);
     std::unique_ptr<Recordset> openRecordset(const QString &table);
+    // Adds columns after a logical table's last (up to the schema's limit);
+    // the rows it has hold nothing in them. Throws for a missing table or a
+    // name it has already.
+    void addColumns(const QString &table, const QStringList &columns);
     // The logical table of exactly this name as it was made; empty when none.
     std::optional<TableDef> definition(const QString &name);
 
@@ -133,6 +139,7 @@ private:
     int m_movedAtDepth = 0;
     QString m_path;
     QString m_connectionName;
+    QString m_role;
     QSqlDatabase m_db;
     bool m_hasSchema = false; // false only for a file with no table at all
     bool m_server = false;    // PostgreSQL rather than an SQLite file

@@ -40,6 +40,14 @@ public:
     using DbError::DbError;
 };
 
+// A write the database refused this user: a server role that may only read,
+// or a file the user may read but not change. Reading still works.
+class ReadOnly : public DbError {
+public:
+    ReadOnly() : DbError("the database is read-only for this user") {}
+};
+inline const QString kReadOnlyText = QStringLiteral("This database is read-only for you");
+
 // Runs one statement with positional bindings; throws DbError on failure.
 QSqlQuery run(QSqlDatabase &connection, const QString &sql, const QVariantList &bindings = {});
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace history {
 
 QString directionWord(Direction direction)
@@ -40,23 +43,40 @@ QString what(const Entry &entry)
 }
 } // namespace
 
+QString systemUserName()
+{
+    if (const passwd *account = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(account->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+QString personText(const Entry &entry)
+{
+    if (entry.role.isEmpty())
+        return entry.user;
+    return (entry.user.isEmpty() ? QStringLiteral("?") : entry.user) + QStringLiteral(" as ") + entry.role;
+}
+
 QString historyLine(const Entry &entry)
 {
-    return QStringLiteral("%1  %2  %3  %4  %5  %6")
-        .arg(shortTime(entry.time), entry.building, entry.dataSet, what(entry), resultText(entry), entry.via);
+    // Rows from before the person was kept show none.
+    const QString person = personText(entry);
+    return QStringLiteral("%1  %2%3  %4  %5  %6  %7")
+        .arg(shortTime(entry.time), person.isEmpty() ? QString() : person + QStringLiteral("  "), entry.building,
+             entry.dataSet, what(entry), resultText(entry), entry.via);
 }
 
 QStringList historyCsvHeader()
 {
     return {QStringLiteral("Time"),   QStringLiteral("Building"), QStringLiteral("Data set"),
             QStringLiteral("Action"), QStringLiteral("Result"),   QStringLiteral("Via"),
-            QStringLiteral("Values")};
+            QStringLiteral("User"),   QStringLiteral("Role"),     QStringLiteral("Values")};
 }
 
 QStringList historyCsvRow(const Entry &entry)
 {
     return {entry.time.toUTC().toString(Qt::ISODate), entry.building, entry.dataSet, what(entry),
-            resultText(entry), entry.via, entry.values.join(QStringLiteral(" | "))};
+            resultText(entry), entry.via, entry.user, entry.role, entry.values.join(QStringLiteral(" | "))};
 }
 
 reports::Report historyReport(const QString &building, const QString &dataSet, const QList<Entry> &newestFirst,

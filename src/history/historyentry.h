@@ -39,6 +39,10 @@ struct Entry {
     QStringList values;
     // `values` is the whole of the controller's data set as it now stands.
     bool fullState = false;
+    // Who: the operating-system user, and on a server the database role;
+    // empty in rows recorded before either was kept.
+    QString user;
+    QString role;
     friend bool operator==(const Entry &, const Entry &) = default;
 };
 
@@ -51,6 +55,11 @@ QString directionWord(Direction direction);
 QString resultText(const Entry &entry);
 // "2026-12-10 14:32" in local time.
 QString shortTime(const QDateTime &time);
+
+// The operating-system user this program runs as.
+QString systemUserName();
+// "pat", "pat as installer_pat" (a server's role), empty when neither is known.
+QString personText(const Entry &entry);
 
 // A line of the History window and of `tarvix-cli history`.
 QString historyLine(const Entry &entry);

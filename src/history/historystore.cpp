@@ -22,9 +22,14 @@ const QStringList kHistoryColumns{QStringLiteral("Time"),       QStringLiteral("
                                   QStringLiteral("DataSet"),    QStringLiteral("Direction"),
                                   QStringLiteral("Result"),     QStringLiteral("Record"),
                                   QStringLiteral("Via"),        QStringLiteral("ChangesOnly"),
-                                  QStringLiteral("FullState"),  QStringLiteral("Values")};
+                                  QStringLiteral("FullState"),  QStringLiteral("Values"),
+                                  QStringLiteral("User"),       QStringLiteral("Role")};
+// The columns of a history made before the person was kept.
+constexpr int kFirstColumns = 10;
 
-// The history's record set; null when the file has none yet and `create` is false.
+// The history's record set; null when the file has none yet and `create` is
+// false. One made before the person was kept gains their columns at the next
+// entry; its rows hold nothing there.
 std::unique_ptr<db::Recordset> historyRows(db::Database &database, bool create)
 {
     if (!database.walkTo(kHistoryTable)) {
@@ -32,7 +37,13 @@ std::unique_ptr<db::Recordset> historyRows(db::Database &database, bool create)
             return nullptr;
         database.createTable({kHistoryTable, kHistoryColumns, QString(), QString()});
     }
-    return database.openRecordset(kHistoryTable);
+    std::unique_ptr<db::Recordset> rows = database.openRecordset(kHistoryTable);
+    if (create && rows->columnCount() < kHistoryColumns.size()) {
+        rows.reset();
+        database.addColumns(kHistoryTable, kHistoryColumns.mid(kFirstColumns));
+        rows = database.openRecordset(kHistoryTable);
+    }
+    return rows;
 }
 
 } // namespace
@@ -54,12 +65,14 @@ QVariantList rowOf(const Entry &entry)
             entry.via,
             entry.changesOnly ? 1 : 0,
             entry.fullState ? 1 : 0,
-            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(entry.values)).toJson(QJsonDocument::Compact))};
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(entry.values)).toJson(QJsonDocument::Compact)),
+            entry.user,
+            entry.role};
 }
 
 std::optional<Entry> entryOfRow(const QVariantList &row)
 {
-    if (row.size() != 10)
+    if (row.size() != kHistoryColumns.size())
         return std::nullopt;
     Entry e;
     e.time = QDateTime::fromString(row[0].toString(), Qt::ISODateWithMs);
@@ -72,6 +85,8 @@ std::optional<Entry> entryOfRow(const QVariantList &row)
     e.via = row[6].toString();
     e.changesOnly = row[7].toInt() == 1;
     e.fullState = row[8].toInt() == 1;
+    e.user = row[10].toString();
+    e.role = row[11].toString();
     QJsonParseError error;
     const QJsonDocument values = QJsonDocument::fromJson(row[9].toString().toUtf8(), &error);
     const bool knownSet = e.dataSet == kSettings || e.dataSet == kCodes || e.dataSet == kTenants;
@@ -92,7 +107,11 @@ std::optional<Entry> entryOfRow(const QVariantList &row)
 void HistoryStore::append(const Entry &entry)
 {
     const std::unique_ptr<db::Recordset> rows = historyRows(m_database, true);
-    const QVariantList values = rowOf(entry);
+    // Every entry says who made it: this program's user, and the role it signed in to a server as.
+    Entry signedEntry = entry;
+    signedEntry.user = systemUserName();
+    signedEntry.role = m_database.role();
+    const QVariantList values = rowOf(signedEntry);
     rows->addNew();
     for (int column = 0; column < values.size(); ++column)
         rows->setValue(column, values[column].toString());
@@ -122,6 +141,8 @@ void record(db::Database &database, const Entry &entry)
 {
     try {
         HistoryStore(database).append(entry);
+    } catch (const db::ReadOnly &) {
+        ui::notice(db::kReadOnlyText);
     } catch (const db::DbError &) {
         ui::notice(kNotRecorded);
     }

@@ -23,7 +23,8 @@ std::optional<Entry> entryOfRow(const QVariantList &row);
 class HistoryStore {
 public:
     explicit HistoryStore(db::Database &database) : m_database(database) {}
-    // Throws db::DbError; nothing is added then.
+    // Signed with this program's user and database role (whatever `entry`
+    // says of them). Throws db::DbError; nothing is added then.
     void append(const Entry &entry);
     struct Listing {
         QList<Entry> entries; // newest first

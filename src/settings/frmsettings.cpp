@@ -147,6 +147,10 @@ void frmSettings::cmdWrite_Click()
         recordSettings(history::Direction::Write, history::Result::NotResponding, checked.values);
         ui::criticalThenEnd(kTransferError);
         return;
+    } catch (const db::ReadOnly &) {
+        // The controller has them; this user may not keep them in the database.
+        ui::notice(db::kReadOnlyText);
+        return;
     } catch (const db::DbError &) {
         ui::criticalThenEnd(kTransferError);
         return;

@@ -99,6 +99,9 @@ void frmSpecialCodes::cmdWrite_Click()
         storeCodes(*s.ActiveDatabase, *s.ActiveRecordset, codes);
         const ui::BusyCursor busy;
         verified = sendCodes(comm::frmConnect::openLine(), codes);
+    } catch (const db::ReadOnly &) {
+        ui::notice(db::kReadOnlyText); // nothing was sent: the codes are stored first
+        return;
     } catch (const db::DbError &) {
         ui::criticalThenEnd(kTransferError);
         return;

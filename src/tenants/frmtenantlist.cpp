@@ -231,6 +231,8 @@ void frmTenantList::cmdApply_Click()
         }
     } catch (const db::RowChanged &) {
         ui::notice(QStringLiteral("This tenant was changed by another user. The list has been reloaded."));
+    } catch (const db::ReadOnly &) {
+        ui::notice(db::kReadOnlyText);
     } catch (const db::DbError &) {
         // The reload shows what the table holds; a table that is gone ends the program there.
         ui::notice(kNotStored);
