@@ -52,7 +52,7 @@ QString systemUserName()
 
 QString personText(const Entry &entry)
 {
-    if (entry.role.isEmpty())
+    if (entry.role.isEmpty() || entry.role == entry.user)
         return entry.user;
     return (entry.user.isEmpty() ? QStringLiteral("?") : entry.user) + QStringLiteral(" as ") + entry.role;
 }

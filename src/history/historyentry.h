@@ -58,7 +58,8 @@ QString shortTime(const QDateTime &time);
 
 // The operating-system user this program runs as.
 QString systemUserName();
-// "pat", "pat as installer_pat" (a server's role), empty when neither is known.
+// "pat", or "pat as installer_pat" when a server's role is another name;
+// empty when neither is known.
 QString personText(const Entry &entry);
 
 // A line of the History window and of `tarvix-cli history`.
