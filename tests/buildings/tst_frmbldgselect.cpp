@@ -495,6 +495,44 @@ private Q_SLOTS:
         QCOMPARE(app::databaseToOpen(fx->folder(), QString()), app::defaultDatabasePath(fx->folder()));
     }
 
+    // Office staff signed in with a role that may only read: the list and
+    // every building show as ever; a change is refused as read-only and the
+    // screen stays.
+    void aReaderSeesEverythingAndChangesNothing()
+    {
+        if (!testsupport::suiteOnServer())
+            QSKIP("needs the test cluster");
+        fx->addBuilding("Oak Court");
+        const db::ServerAddress owner = *db::parseServerAddress(app::session().DatabasePath);
+        const QString reader = QStringLiteral("reader_%1").arg(QCoreApplication::applicationPid());
+        {
+            testsupport::Admin admin(owner.database);
+            admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(reader));
+            admin.exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader));
+        }
+        db::Database::closeAll();
+        app::session().DatabasePath = db::serverAddressText({reader, owner.host, owner.port, owner.database});
+        const QList<QStringList> before = tableRows(app::session().DatabasePath, db::kMainTable);
+        showScreen();
+        QCOMPARE(listed(), (QStringList{"Oak Court"}));
+        QCOMPARE(box("txtName")->text(), QStringLiteral("Oak Court"));
+
+        addThroughScreen("Elm");
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("This database is read-only for you"));
+        QVERIFY(app::screens().find(app::ScreenId::BldgSelect));
+        QCOMPARE(listed(), (QStringList{"Oak Court"}));
+        list()->setCurrentRow(0);
+        settle();
+        click("cmdModify");
+        box("txtAddress")->setText("2 Elm St");
+        click("cmdApply");
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("This database is read-only for you"));
+        QCOMPARE(tableRows(app::session().DatabasePath, db::kMainTable), before);
+        click("cmdNext"); // on to the building's tenant list, read as ever
+        QCOMPARE(NextScreen::loads, 1);
+        db::Database::closeAll();
+    }
+
     void fileOpenSwitchesDatabases()
     {
         showScreen();

@@ -5,6 +5,7 @@
 #include "db/recordset.h"
 #include "db/serveraddress.h"
 #include "db/tablewalk.h"
+#include "history/historystore.h"
 #include "support/appfixture.h"
 #include "support/testserver.h"
 
@@ -295,6 +296,97 @@ private Q_SLOTS:
         QFile backup(fx->path(QStringLiteral("buildings.sql")));
         QVERIFY(backup.open(QIODevice::ReadOnly));
         QVERIFY(backup.readAll().contains("Birch Hall"));
+    }
+
+    // The README's roles: an installer of one's own, whose entries the
+    // history signs, and office staff who read everything and change nothing.
+    void eachPersonHasARoleAndReadersOnlyRead()
+    {
+        const QString address = freshDatabase();
+        const QString name = m_name;
+        {
+            auto owner = db::Database::open(address);
+            db::Transaction transaction(*owner);
+            db::createBuildingTables(*owner, QStringLiteral("Oak Court"));
+            transaction.commit();
+            history::Entry read = history::entryNow(QStringLiteral("Oak Court"), history::kCodes,
+                                                    history::Direction::Read, history::Result::Complete);
+            read.via = QStringLiteral("Comm 1");
+            history::HistoryStore(*owner).append(read);
+        }
+        const QString suffix = QString::number(QCoreApplication::applicationPid());
+        const QString installer = QStringLiteral("pat_") + suffix;
+        const QString reader = QStringLiteral("sam_") + suffix;
+        {
+            Admin admin(name);
+            for (const QString &statement : {
+                     QStringLiteral("CREATE ROLE installers_%1 NOLOGIN"),
+                     QStringLiteral("GRANT CONNECT ON DATABASE %2 TO installers_%1"),
+                     QStringLiteral("GRANT USAGE ON SCHEMA public TO installers_%1"),
+                     QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO installers_%1"),
+                     QStringLiteral("CREATE ROLE readers_%1 NOLOGIN"),
+                     QStringLiteral("GRANT CONNECT ON DATABASE %2 TO readers_%1"),
+                     QStringLiteral("GRANT USAGE ON SCHEMA public TO readers_%1"),
+                     QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO readers_%1"),
+                     QStringLiteral("CREATE ROLE pat_%1 LOGIN PASSWORD 'choose-one' IN ROLE installers_%1"),
+                     QStringLiteral("CREATE ROLE sam_%1 LOGIN PASSWORD 'choose-another' IN ROLE readers_%1")})
+                admin.exec(statement.arg(suffix, name));
+        }
+        db::Database::closeAll();
+
+        // The installer's write is signed with the role.
+        const QString asInstaller = db::serverAddressText({installer, socketFolder(), 5432, name});
+        {
+            auto database = db::Database::open(asInstaller);
+            QCOMPARE(database->role(), installer);
+            db::Transaction transaction(*database);
+            db::createBuildingTables(*database, QStringLiteral("Elm House"));
+            transaction.commit();
+            history::Entry write = history::entryNow(QStringLiteral("Elm House"), history::kCodes,
+                                                     history::Direction::Write, history::Result::Verified);
+            history::HistoryStore(*database).append(write);
+            const QList<history::Entry> entries = history::HistoryStore(*database).entries().entries;
+            QCOMPARE(entries.size(), 2);
+            QCOMPARE(entries[0].role, installer);
+            QCOMPARE(entries[0].user, history::systemUserName());
+            QCOMPARE(entries[1].role, QStringLiteral("tarvix"));
+        }
+
+        // The reader reads every table and the history; each kind of write is refused as such.
+        const QString asReader = db::serverAddressText({reader, socketFolder(), 5432, name});
+        auto database = db::Database::open(asReader);
+        QCOMPARE(tableRows(asReader, QStringLiteral("Oak Court")), tableRows(asInstaller, QStringLiteral("Oak Court")));
+        QCOMPARE(history::HistoryStore(*database).entries().entries.size(), 2);
+        QVERIFY_THROWS_EXCEPTION(db::ReadOnly, db::createBuildingTables(*database, QStringLiteral("Birch Hall")));
+        QVERIFY_THROWS_EXCEPTION(db::ReadOnly, history::HistoryStore(*database).append(history::entryNow(
+                                                   QStringLiteral("Oak Court"), history::kCodes,
+                                                   history::Direction::Read, history::Result::Complete)));
+        auto main = database->openRecordset(db::kMainTable);
+        main->moveFirst();
+        QVERIFY_THROWS_EXCEPTION(db::ReadOnly, {
+            main->edit();
+            main->setValue(db::MainAddress, QStringLiteral("elsewhere"));
+            main->update();
+        });
+        QVERIFY(database->walkTo(QStringLiteral("Elm House"))); // still reading after the refusals
+        QVERIFY(!database->walkTo(QStringLiteral("Birch Hall")));
+        db::Database::closeAll();
+
+        const auto cli = [&](const QStringList &arguments) {
+            auto *program = new QProcess(this);
+            program->start(QStringLiteral(CLI_PATH),
+                           QStringList{QStringLiteral("--app-dir"), fx->folder(), QStringLiteral("--db"), asReader} + arguments);
+            program->waitForFinished(60000);
+            return program;
+        };
+        QProcess *add = cli({QStringLiteral("add-building"), QStringLiteral("Birch Hall")});
+        QCOMPARE(QString::fromUtf8(add->readAllStandardError()), QStringLiteral("This database is read-only for you\n"));
+        QCOMPARE(add->exitCode(), 1);
+        QProcess *listing = cli({QStringLiteral("history")});
+        QCOMPARE(listing->exitCode(), 0);
+        const QString shown = QString::fromUtf8(listing->readAllStandardOutput());
+        QVERIFY2(shown.contains(history::systemUserName() + " as " + installer + "  Elm House  codes  write"),
+                 qPrintable(shown));
     }
 
     void anUnreachableServerIsADatabaseFailure()

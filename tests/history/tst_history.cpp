@@ -95,8 +95,50 @@ private Q_SLOTS:
         QCOMPARE(history::historyLine(e), history::shortTime(kTuesday) + "  Oak Court  tenants  write (changes only)"
                                                                           "  verified  Comm 1");
         QCOMPARE(history::historyCsvRow(e), (QStringList{"2026-12-08T14:32:00Z", "Oak Court", "tenants",
-                                                         "write (changes only)", "verified", "Comm 1", "a | b, c"}));
+                                                         "write (changes only)", "verified", "Comm 1", "", "",
+                                                         "a | b, c"}));
         QCOMPARE(history::historyCsvHeader().size(), history::historyCsvRow(e).size());
+
+        e.user = "patricia";
+        QCOMPARE(history::historyLine(e), history::shortTime(kTuesday) + "  patricia  Oak Court  tenants  write "
+                                                                          "(changes only)  verified  Comm 1");
+        e.role = "pat";
+        QVERIFY(history::historyLine(e).startsWith(history::shortTime(kTuesday) + "  patricia as pat  Oak Court  "));
+        QCOMPARE(history::historyCsvRow(e).mid(6, 2), (QStringList{"patricia", "pat"}));
+        e.user = "pat";
+        QVERIFY(history::historyLine(e).startsWith(history::shortTime(kTuesday) + "  pat  Oak Court  "));
+    }
+
+    // A history kept before entries named their person: its rows stay
+    // readable, naming nobody, and the next entry brings the two columns.
+    void aHistoryFromBeforeThePersonWasKeptGainsIt()
+    {
+        testsupport::AppFixture fx;
+        fx.makeDatabase();
+        auto database = db::Database::open(app::session().DatabasePath);
+        const QStringList earlier{"Time", "Building", "DataSet", "Direction", "Result", "Record", "Via",
+                                  "ChangesOnly", "FullState", "Values"};
+        database->createTable({" History", earlier, QString(), QString()});
+        {
+            auto rows = database->openRecordset(" History");
+            rows->addNew();
+            const QStringList old{"2026-12-08T14:32:00.000Z", "Oak Court", "codes", "read", "complete", "0",
+                                  "Comm 2", "0", "1", "[\"1234\"]"};
+            for (int column = 0; column < old.size(); ++column)
+                rows->setValue(column, old[column]);
+            rows->update();
+        }
+        history::HistoryStore store(*database);
+        QCOMPARE(store.entries().entries.size(), 1);
+        store.append(entry(Direction::Write, Result::Verified, 0, true, history::kTenants, kTuesday.addSecs(60)));
+        QCOMPARE(database->definition(" History")->columns, earlier + QStringList{"User", "Role"});
+        const history::HistoryStore::Listing listing = store.entries();
+        QCOMPARE(listing.unreadable, 0);
+        QCOMPARE(listing.entries.size(), 2);
+        QCOMPARE(listing.entries[0].user, history::systemUserName());
+        QCOMPARE(listing.entries[1].via, QStringLiteral("Comm 2"));
+        QCOMPARE(listing.entries[1].values, QStringList{"1234"});
+        QCOMPARE(history::personText(listing.entries[1]), QString());
     }
 
     void knownState_data()
@@ -172,6 +214,12 @@ private Q_SLOTS:
         store.append(second);
         store.append(other);
         history::HistoryStore::Listing listing = store.entries("Oak Court");
+        // Each signed by who made it, whatever the entry said.
+        for (Entry *made : {&first, &second, &other}) {
+            made->user = history::systemUserName();
+            made->role = database->onServer() ? QStringLiteral("tarvix") : QString();
+        }
+        QVERIFY(!first.user.isEmpty());
         QCOMPARE(listing.entries, (QList<Entry>{second, first}));
         QCOMPARE(listing.unreadable, 0);
         QCOMPARE(store.entries().entries.size(), 3);
