@@ -548,7 +548,7 @@ private Q_SLOTS:
 
         run = cli({"history", "--csv"});
         QCOMPARE(run.status, 0);
-        QVERIFY(run.out.startsWith("Time,Building,Data set,Action,Result,Via,Values\r\n"));
+        QVERIFY(run.out.startsWith("Time,Building,Data set,Action,Result,Via,User,Role,Values\r\n"));
         QCOMPARE(run.out.count("\r\n"), 5);
         QCOMPARE(cli({"history", "Elm"}).status, 1);
     }

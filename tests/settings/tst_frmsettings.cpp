@@ -538,8 +538,12 @@ private Q_SLOTS:
         const auto entries =
             history::HistoryStore(*db::Database::open(app::session().DatabasePath)).entries(kBuilding).entries;
         QCOMPARE(entries.size(), 2);
-        QCOMPARE(history::historyLine(entries[0]).mid(18), kBuilding + "  settings  write  verified  Comm 1");
-        QCOMPARE(history::historyLine(entries[1]).mid(18), kBuilding + "  settings  read  complete  Comm 1");
+        // Each entry signed by who made it.
+        QCOMPARE(history::historyLine(entries[0]).mid(18),
+                 history::personText(entries[0]) + "  " + kBuilding + "  settings  write  verified  Comm 1");
+        QCOMPARE(history::historyLine(entries[1]).mid(18),
+                 history::personText(entries[1]) + "  " + kBuilding + "  settings  read  complete  Comm 1");
+        QCOMPARE(entries[0].user, history::systemUserName());
         QCOMPARE(entries[0].values[1], QStringLiteral("SW2" "05050505" "72" "40" "000" "502917" "101")); // as sent
     }
 
