@@ -13,6 +13,13 @@
 #include <QTest>
 #include <QUrl>
 
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // Runs a program; its exit status, or -1 when it did not end normally.
@@ -168,6 +175,46 @@ private Q_SLOTS:
             return;
         }
         QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(tls));
+    }
+
+    // A server that declines TLS when it is required: the client asks for
+    // TLS first and, declined, leaves without a startup message or password.
+    void aDeclinedTlsRequestSendsNothingMore()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof where;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&where), length) == 0 && ::listen(listener, 1) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &length) == 0);
+        QByteArray received;
+        std::thread server([&] {
+            const int peer = ::accept(listener, nullptr, nullptr);
+            char buffer[4096];
+            qsizetype answered = 0;
+            for (ssize_t got; (got = ::read(peer, buffer, sizeof buffer)) > 0;) {
+                received.append(buffer, got);
+                // Each request for encryption (TLS, or GSSAPI first) is declined.
+                for (; received.size() - answered >= 8 && received.mid(answered, 6) == QByteArray("\0\0\0\x08\x04\xd2", 6);
+                     answered += 8) {
+                    const char no = 'N';
+                    (void)::write(peer, &no, 1);
+                }
+            }
+            ::close(peer);
+        });
+        const QString fake = QStringLiteral("postgresql://tarvix@127.0.0.1:%1/buildings?sslmode=require").arg(ntohs(where.sin_port));
+        db::Database::keepPassword(fake, QStringLiteral("never-in-clear"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::Database::open(fake));
+        server.join();
+        ::close(listener);
+        db::Database::keepPassword(fake, QString());
+        // The 8-byte TLS request (length 8, code 80877103), then the end: no
+        // startup message, so no user name, and no password.
+        QVERIFY2(received.toHex().endsWith("0000000804d2162f"), received.toHex().constData());
+        QVERIFY(received.size() <= 16);
+        QVERIFY(!received.contains("tarvix") && !received.contains("never-in-clear"));
     }
 
     // tarvix-cli takes the address as the program does.
