@@ -43,7 +43,8 @@ QString serverSslMode(const ServerAddress &address, const QString &environment)
 {
     if (!address.sslMode.isEmpty())
         return address.sslMode;
-    if (!environment.isEmpty())
+    // Only a mode the library knows: the value goes into the connect options.
+    if (isSslMode(environment))
         return environment;
     return isLocalHost(address.host) ? QStringLiteral("prefer") : QStringLiteral("require");
 }

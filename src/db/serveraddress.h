@@ -27,8 +27,9 @@ bool isSslMode(const QString &mode);
 bool isLocalHost(const QString &host);
 
 // The sslmode a connection asks for: the address's own, else PGSSLMODE
-// (`environment`), else "prefer" for a local host and "require" for any
-// other, so a server across a network is never reached in the clear.
+// (`environment`, when it is a mode the library knows), else "prefer" for a
+// local host and "require" for any other, so a server across a network is
+// never reached in the clear.
 QString serverSslMode(const ServerAddress &address, const QString &environment);
 
 // The client library's connect options for the address (QPSQL's form:

@@ -154,6 +154,7 @@ private Q_SLOTS:
         QTest::newRow("another host by number") << "postgresql://pat@10.0.0.5/b" << "" << "require";
         QTest::newRow("PGSSLMODE over the default") << "postgresql://pat@db.office/b" << "verify-full" << "verify-full";
         QTest::newRow("PGSSLMODE on loopback") << "postgresql://pat@localhost/b" << "require" << "require";
+        QTest::newRow("PGSSLMODE that is no mode") << "postgresql://pat@db/b" << "disable;host=x" << "require";
         QTest::newRow("address over PGSSLMODE") << "postgresql://pat@db/b?sslmode=verify-ca" << "disable" << "verify-ca";
         QTest::newRow("address with its authority")
             << "postgresql://pat@db/b?sslmode=verify-full&sslrootcert=%2Fetc%2Fca.pem" << "" << "verify-full";
