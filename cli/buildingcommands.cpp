@@ -15,8 +15,8 @@ void listBuildings(Context &context, const Invocation &)
 {
     QByteArray out = csvLine({"ID", "Name", "Address", "Phone", "Units"});
     for (const Building &b : context.liveBuildings())
-        out += csvLine({b.id, spreadsheetCell(b.name), spreadsheetCell(b.address), spreadsheetCell(b.phone),
-                        spreadsheetCell(b.units)});
+        out += csvLine({b.id, spreadsheetCell(b.name), spreadsheetCell(b.address), safeForSpreadsheet(b.phone),
+                        safeForSpreadsheet(b.units)});
     writeOut(out);
 }
 

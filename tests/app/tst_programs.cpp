@@ -113,7 +113,9 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(kept).constData(), 0644) == 0);
 
         const QStringList inFolder{"--app-dir", folder};
-        Run done = run(CLI_PATH, inFolder + QStringList{"add-building", "Oak"});
+        Run done = run(CLI_PATH, inFolder + QStringList{"add-building", "Oak", "--address", "1 Oak St", "--phone",
+                                                        "555-0100", "--units", "4", "--manager", "Pat",
+                                                        "--mgr-phone", "555-0199"});
         QVERIFY2(done.status == 0, qPrintable(done.err));
         QCOMPARE(done.err, QString()); // a database made private is no cause for a warning
         done = run(CLI_PATH, inFolder + QStringList{"--trace", folder + "/trace.txt", "report", "tenants", "Oak",

@@ -379,7 +379,8 @@ private Q_SLOTS:
             program->waitForFinished(60000);
             return program;
         };
-        QProcess *add = cli({QStringLiteral("add-building"), QStringLiteral("Birch Hall")});
+        QProcess *add = cli({"add-building", "Birch Hall", "--address", "1 Birch Rd", "--phone", "555-0100", "--units",
+                             "4", "--manager", "Pat", "--mgr-phone", "555-0199"});
         QCOMPARE(QString::fromUtf8(add->readAllStandardError()), QStringLiteral("This database is read-only for you\n"));
         QCOMPARE(add->exitCode(), 1);
         QProcess *listing = cli({QStringLiteral("history")});
