@@ -47,7 +47,7 @@ QString programHelpText()
                "usage: tarvix [--app-dir DIR] [--db DATABASE] [--trace FILE]\n"
                "Keeps a database of buildings and the settings, special codes and tenant\n"
                "lists of their entry controllers, and writes them to and reads them from\n"
-               "the controllers over a serial cable or a modem.\n"
+               "the controllers by cable, modem or network.\n"
                "\n"
                "Options:\n"
                "  --app-dir DIR   the application folder: setup.txt, the default database\n"
