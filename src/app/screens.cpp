@@ -1,9 +1,12 @@
 #include "app/screens.h"
+#include "app/desktopsettings.h"
+#include "ui/ownerwindow.h"
 #include "ui/seam.h"
 #include "ui/waitstate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -11,7 +14,31 @@
 
 namespace app {
 
+namespace {
+
+// Names in the settings file; kept apart from the enumeration's order.
+QString placeKey(ScreenId id)
+{
+    static const char *const names[] = {
+        "SignOn", "BldgSelect", "TenantList", "TransmitTenants", "Settings", "SpecialCodes", "Connect", "NotFound",
+        "CommPort", "HelpFile", "OpenFile", "About", "Writing", "Reading", "Compare", "History", "ServerDatabase",
+    };
+    static_assert(std::size(names) == static_cast<std::size_t>(ScreenId::ServerDatabase) + 1);
+    return QStringLiteral("Windows/") + QLatin1String(names[static_cast<int>(id)]);
+}
+
+const QString kCentreKey = QStringLiteral("Windows/LastCentre");
+
+} // namespace
+
 Screen::Screen(ScreenId id, QWidget *parent) : QMainWindow(parent), m_id(id) {}
+
+void Screen::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous())
+        screens().leaving(this);
+    QMainWindow::hideEvent(event);
+}
 
 void Screen::closeEvent(QCloseEvent *event)
 {
@@ -60,12 +87,24 @@ Screen *Screens::show(ScreenId id)
             return nullptr;
         screen = factory->second();
         m_loaded[id] = screen;
+        // Placed before its load, so a message the load shows sits over it.
+        const bool maximised = restoreSize(screen);
+        const bool sized = screen->testAttribute(Qt::WA_Resized);
+        placeAtCentre(screen);
+        ui::setCurrentWindow(screen);
         screen->load();
         if (ui::seam().ending() || find(id) != screen)
             return nullptr;
-    }
-    if (!screen->isVisible())
+        // What the load filled in may want more room than the bare form did.
+        if (!sized)
+            screen->setAttribute(Qt::WA_Resized, false);
         placeAtCentre(screen);
+        if (maximised)
+            screen->setWindowState(screen->windowState() | Qt::WindowMaximized);
+    } else if (!screen->isVisible()) {
+        placeAtCentre(screen);
+    }
+    ui::setCurrentWindow(screen);
     screen->show();
     screen->raise();
     screen->activateWindow();
@@ -73,8 +112,44 @@ Screen *Screens::show(ScreenId id)
     return screen;
 }
 
+bool Screens::restoreSize(Screen *screen)
+{
+    const auto settings = desktopSettings();
+    if (!settings)
+        return false;
+    const QString key = placeKey(screen->screenId());
+    const QSize size = settings->value(key + QStringLiteral("/size")).toSize();
+    if (size.isValid() && !size.isEmpty())
+        screen->resize(size); // bounded by the screen's own minimum
+    return settings->value(key + QStringLiteral("/maximised")).toBool();
+}
+
+void Screens::leaving(Screen *screen)
+{
+    const QRect normal = screen->isMaximized() || screen->isFullScreen() ? screen->normalGeometry()
+                                                                          : screen->geometry();
+    if (normal.isValid())
+        m_lastCentre = normal.center();
+    const auto settings = desktopSettings();
+    if (!settings || !normal.isValid())
+        return;
+    const QString key = placeKey(screen->screenId());
+    settings->setValue(key + QStringLiteral("/size"), normal.size());
+    settings->setValue(key + QStringLiteral("/maximised"), screen->isMaximized());
+    settings->setValue(kCentreKey, normal.center());
+}
+
 void Screens::placeAtCentre(QWidget *screen)
 {
+    // The first screen of a start opens where the last one of the start before was.
+    if (!m_centreRead) {
+        m_centreRead = true;
+        if (const auto settings = desktopSettings()) {
+            const QPoint centre = settings->value(kCentreKey).toPoint();
+            if (!m_lastCentre && QGuiApplication::screenAt(centre))
+                m_lastCentre = centre;
+        }
+    }
     // Where the user was looking, not wherever the window manager puts a new
     // window: the window in use, else the last one shown, else where it was.
     const QWidget *previous = qobject_cast<Screen *>(QApplication::activeWindow());
@@ -133,6 +208,7 @@ void Screens::reset()
     m_loaded.clear();
     m_factories.clear();
     m_lastCentre.reset();
+    m_centreRead = false;
 }
 
 void Screens::endWhenNoneLoaded()

@@ -36,6 +36,8 @@ protected:
     virtual void closeRequested();
     // A window whose close is part of the wait (a progress window's Cancel).
     virtual bool closesDuringWait() const { return false; }
+    // Taken down by the program (not minimised): its place is remembered.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     ScreenId m_id;
@@ -59,6 +61,11 @@ public:
     void unload(ScreenId id);
     void reload(ScreenId id);
 
+    // Called as a screen is taken down: the next screen opens where it was.
+    // Its size and maximised state, and the place of the last one taken
+    // down, are kept in the desktop settings for the next start.
+    void leaving(Screen *screen);
+
     // Deletes every screen at once and forgets the factories (tests, program end).
     void reset();
     bool anyLoaded() const { return !m_loaded.empty(); }
@@ -68,11 +75,14 @@ private:
     void endWhenNoneLoaded();
     // Centres a screen about to be shown where the one before it was.
     void placeAtCentre(QWidget *screen);
+    // The size the user last gave this screen; whether it was maximised.
+    bool restoreSize(Screen *screen);
 
     std::map<ScreenId, Factory> m_factories;
     std::map<ScreenId, Screen *> m_loaded;
     QPointer<Screen> m_lastShown;
     std::optional<QPoint> m_lastCentre;
+    bool m_centreRead = false;
 };
 
 inline Screens &screens() { return Screens::instance(); }

@@ -1,6 +1,9 @@
 #include "buildings/buildingrules.h"
 #include "app/numericreading.h"
 #include "db/buildingtables.h"
+#include "db/serveraddress.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -70,6 +73,19 @@ ui::FieldRule phoneRule()
 {
     return ui::FieldRule::onlyKeys(ui::kDigits + QStringLiteral("-,"),
                                    QStringLiteral("Phone entries must be 0 - 9, - or ,"));
+}
+
+QString buildingScreenTitle(const QString &databasePath)
+{
+    const QString caption = QStringLiteral("Building Selection");
+    if (databasePath.isEmpty())
+        return caption;
+    QString shown = QFileInfo(databasePath).fileName();
+    if (db::isServerAddress(databasePath)) {
+        const std::optional<db::ServerAddress> server = db::parseServerAddress(databasePath);
+        shown = server ? QStringLiteral("%1 on %2").arg(server->database, server->host) : QStringLiteral("a server");
+    }
+    return caption + QStringLiteral(" - ") + shown;
 }
 
 } // namespace buildings

@@ -59,4 +59,8 @@ qint16 unitCountOf(const QString &units);
 ui::FieldRule unitsRule();
 ui::FieldRule phoneRule();
 
+// The building screen's title with the database in use: "Building Selection -
+// TarvixRemote.mdb" for a file, "… - tarvix on db.example.net" for a server.
+QString buildingScreenTitle(const QString &databasePath);
+
 } // namespace buildings

@@ -12,6 +12,7 @@
 #include "ui/dialogkeys.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
+#include "ui/boxwidth.h"
 #include "ui_frmBldgSelect.h"
 
 #include <QStatusBar>
@@ -37,6 +38,10 @@ frmBldgSelect::frmBldgSelect(QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &frmBldgSelect::Timer1_Timer);
 
     ui::bindFieldRule(ui->txtUnits, unitsRule());
+    // A maximised screen gives its height to the list and the boxes, not to
+    // the row of buttons.
+    ui->fraAction->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    ui->layoutMain->setRowStretch(0, 1);
     ui::bindFieldRule(ui->txtPhone, phoneRule());
 
     connect(ui->lstLocation, &QListWidget::currentRowChanged, this, &frmBldgSelect::lstLocation_Click);
@@ -80,8 +85,11 @@ void frmBldgSelect::showCurrentRow()
     s.CurrentId = rows.text(db::MainId);
     s.BuildingName = rows.text(db::MainName);
     const QList<QLineEdit *> all = boxes();
-    for (int column = db::MainName; column <= db::MainMgrPhone; ++column)
-        all[column - db::MainName]->setText(rows.text(column));
+    for (int column = db::MainName; column <= db::MainMgrPhone; ++column) {
+        QLineEdit *box = all[column - db::MainName];
+        box->setText(rows.text(column));
+        box->setCursorPosition(0); // a value wider than its box shows its start
+    }
 }
 
 void frmBldgSelect::load()
@@ -93,6 +101,7 @@ void frmBldgSelect::load()
         statusBar()->showMessage(s.StartWarning);
         s.StartWarning.clear();
     }
+    setWindowTitle(buildingScreenTitle(s.DatabasePath));
     try {
         s.openBuildingData(db::kMainTable);
         db::Recordset &rows = *s.ActiveRecordset;
@@ -101,6 +110,8 @@ void frmBldgSelect::load()
             summaries << MainRowSummary{rows.text(db::MainName), rows.text(db::MainAddress)};
         if (summaries.isEmpty())
             throw db::DbError("Main is empty");
+        // The first row is the hint row: its address, an instruction, reads whole.
+        ui->txtAddress->setMinimumWidth(ui::widthShowing(ui->txtAddress, {summaries.first().address}));
 
         const Listing listing = listMain(summaries);
         QStringList names;

@@ -7,13 +7,19 @@
 #include "ui/seam.h"
 #include "ui_frmHistory.h"
 
+#include <QFontMetrics>
+#include <QScrollBar>
+
+#include <algorithm>
+
 namespace history {
 
 frmHistory::frmHistory(QWidget *parent) : app::Screen(app::ScreenId::History, parent), ui(new Ui::frmHistory)
 {
     ui->setupUi(this);
     ui->lstHistory->setFont(ui::equalAdvanceFont(ui->lstHistory->font()));
-    ui::pressButtonsOnEnter(this);
+    ui::makeDialog(this, ui->cmdClose, [this] { cmdClose_Click(); });
+    connect(ui->lstHistory, &QListWidget::currentRowChanged, this, &frmHistory::lstHistory_Click);
     connect(ui->cboDataSet, &QComboBox::currentIndexChanged, this, &frmHistory::cboDataSet_Click);
     connect(ui->cmdClose, &QPushButton::clicked, this, &frmHistory::cmdClose_Click);
     connect(ui->mnuFileClose, &QAction::triggered, this, &frmHistory::cmdClose_Click);
@@ -50,8 +56,31 @@ QString frmHistory::dataSet() const
 void frmHistory::cboDataSet_Click()
 {
     ui->lstHistory->clear();
-    for (const Entry &entry : filtered(m_entries, dataSet()))
+    ui->lblValues->clear();
+    m_shown = filtered(m_entries, dataSet());
+    int widest = 0;
+    const QFontMetrics metrics(ui->lstHistory->font());
+    for (const Entry &entry : m_shown) {
         ui->lstHistory->addItem(historyLine(entry));
+        widest = std::max(widest, metrics.horizontalAdvance(historyLine(entry)));
+    }
+    // Every line whole, its last column included, without scrolling sideways.
+    const int room = widest + 2 * ui->lstHistory->frameWidth() + ui->lstHistory->verticalScrollBar()->sizeHint().width()
+                     + 4 * metrics.averageCharWidth();
+    ui->lstHistory->setMinimumWidth(std::max(ui->lstHistory->minimumWidth(), std::min(room, 1200)));
+}
+
+void frmHistory::lstHistory_Click()
+{
+    // What the selected write sent, or what the read brought.
+    const int row = ui->lstHistory->currentRow();
+    if (row < 0 || row >= m_shown.size()) {
+        ui->lblValues->clear();
+        return;
+    }
+    const Entry &entry = m_shown[row];
+    ui->lblValues->setText((entry.direction == Direction::Write ? QStringLiteral("Sent: ") : QStringLiteral("Read: "))
+                           + (entry.values.isEmpty() ? QStringLiteral("nothing") : entry.values.join(QStringLiteral(" | "))));
 }
 
 void frmHistory::cmdClose_Click() { app::screens().unload(screenId()); }

@@ -20,6 +20,7 @@ public:
 
 public Q_SLOTS:
     void cboDataSet_Click();
+    void lstHistory_Click();
     void cmdClose_Click();
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
@@ -30,6 +31,7 @@ private:
     reports::Report report() const;
     Ui::frmHistory *ui;
     QList<Entry> m_entries;
+    QList<Entry> m_shown; // the lines of the list, in order
 };
 
 } // namespace history

@@ -134,7 +134,7 @@ std::optional<KnownState> knownTenantState(const QList<Entry> &newestFirst)
 
 QString changesOffer(const KnownState &known, int changed)
 {
-    return QStringLiteral("differences from %1: %2 %3")
+    return QStringLiteral("Differences from %1: %2 %3")
         .arg(known.basis)
         .arg(changed)
         .arg(changed == 1 ? QStringLiteral("record") : QStringLiteral("records"));

@@ -84,7 +84,7 @@ struct KnownState {
 // The newest entry of the tenant list that gives its whole state.
 std::optional<KnownState> knownTenantState(const QList<Entry> &newestFirst);
 
-// "differences from the verified write of 2026-12-10 14:32: 3 records"
+// "Differences from the verified write of 2026-12-10 14:32: 3 records"
 QString changesOffer(const KnownState &known, int changed);
 inline const QString kKeypadWarning = QStringLiteral(
     "Changes made at the controller's own keypad since then are not seen: write the whole list to be sure.");

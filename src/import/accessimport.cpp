@@ -169,7 +169,7 @@ Outcome AccessImport::run()
             return refused(Outcome::TargetRefused, linkError == EEXIST ? why::targetExists(m_target)
                                                                        : why::targetUnwritable(m_target));
         Summary summary{last->values[0].toInt(), last->values[1].toInt(), last->values[2].toStringList(),
-                        last->values[3].toStringList()};
+                        last->values[3].toStringList(), last->values.value(4).toStringList()};
         return {Outcome::Imported, summaryText(summary), summary};
     }
     removeScratch(scratch);

@@ -3,6 +3,8 @@
 #include "db/recordset.h"
 #include "import/importrules.h"
 #include "import/mdbsource.h"
+#include "tenants/sharedcodes.h"
+#include "tenants/tenantline.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -64,24 +66,16 @@ Summary importAll(const QString &source, const QString &scratch, int fd)
         throw Refusal{Report::SourceError, why::emptyMain(source)};
 
     QStringList names;
-    for (const QVariantList &row : main.rows)
+    QStringList addresses;
+    for (const QVariantList &row : main.rows) {
         names << (row.value(db::MainName).isNull() ? QString() : row.value(db::MainName).toString());
+        addresses << row.value(db::MainAddress).toString();
+    }
     const QList<TableStep> steps = importOrder(catalog, names);
 
     Summary summary;
     summary.buildings = int(main.rows.size()) - 1; // the first row is the hint row
-    const QSet<QString> present(catalog.cbegin(), catalog.cend());
-    QSet<QString> reported;
-    for (int row = 1; row < names.size(); ++row) {
-        const QString &name = names[row];
-        if (name.isNull() || reported.contains(name))
-            continue;
-        reported.insert(name);
-        if (!present.contains(db::settingsTableName(name)))
-            summary.noSettings << name;
-        if (!present.contains(db::specialCodesTableName(name)))
-            summary.noSpecialCodes << name;
-    }
+    findMissingTables(names, addresses, catalog, summary);
 
     std::shared_ptr<db::Database> database;
     try {
@@ -110,8 +104,16 @@ Summary importAll(const QString &source, const QString &scratch, int fd)
             throw Refusal{Report::SourceError, why::tooManyTenants(source, step.table, int(table.rows.size()))};
         createTable(*database, source, step.table, columns);
         db::addRows(*database, step.table, table.rows);
-        if (step.kind == TableKind::Tenants && step.building > 0)
+        if (step.kind == TableKind::Tenants && step.building > 0) {
             summary.tenants += int(table.rows.size());
+            QStringList lines;
+            for (const QVariantList &row : table.rows) {
+                auto field = [&row](int i) { return row.value(i).isNull() ? QString() : row.value(i).toString(); };
+                lines << tenants::TenantListLine({field(0), field(1), field(2), field(3), field(4)});
+            }
+            for (const QString &group : tenants::sharedCodeGroups(lines))
+                summary.sharedCodes << step.table + QStringLiteral(": ") + group;
+        }
     }
     transaction.commit();
     return summary;
@@ -161,7 +163,7 @@ int importInChild(const QString &source, const QString &scratch, int fd)
 {
     try {
         const Summary s = importAll(source, scratch, fd);
-        send(fd, Report::Done, {s.buildings, s.tenants, s.noSettings, s.noSpecialCodes});
+        send(fd, Report::Done, {s.buildings, s.tenants, s.noSettings, s.noSpecialCodes, s.sharedCodes});
         return 0;
     } catch (const Refusal &refusal) {
         send(fd, refusal.type, {refusal.message});

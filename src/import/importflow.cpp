@@ -15,10 +15,10 @@ std::optional<QString> offerImport(const QString &source, QWidget *parent)
         ui::notice(checked.message);
         return std::nullopt;
     }
-    if (!ui::askYesNo(kImportQuestion, ui::kProgramTitle))
-        return std::nullopt;
     const QFileInfo info(source);
     const QString proposed = proposedImportPath(info.absoluteFilePath());
+    if (!ui::askYesNo(importQuestion(QFileInfo(proposed).fileName()), ui::kProgramTitle))
+        return std::nullopt;
     const ui::FileChoice choice = ui::seam().saveFile({QStringLiteral("Save Imported Database As"),
                                                        QStringLiteral("Database Files (*.mdb)|*.mdb"),
                                                        info.absolutePath(), QFileInfo(proposed).fileName(),

@@ -1,4 +1,5 @@
 #include "import/importrules.h"
+#include "db/buildingtables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +64,12 @@ QList<TableStep> importOrder(const QStringList &catalog, const QStringList &main
     return steps;
 }
 
+QString importQuestion(const QString &newFileName)
+{
+    return QStringLiteral("This is an Access database. Import its buildings into a new database, \"%1\"?")
+        .arg(newFileName);
+}
+
 QString proposedImportPath(const QString &source)
 {
     const QFileInfo info(source);
@@ -74,17 +81,48 @@ QString proposedImportPath(const QString &source)
     return candidate;
 }
 
+void findMissingTables(const QStringList &names, const QStringList &addresses, const QStringList &tables,
+                       Summary &summary)
+{
+    const QSet<QString> present(tables.cbegin(), tables.cend());
+    QSet<QString> reported;
+    for (qsizetype row = 1; row < names.size(); ++row) {
+        const QString &name = names[row];
+        if (name.isNull() || reported.contains(name) || addresses.value(row) == db::kDeleted)
+            continue;
+        reported.insert(name);
+        if (!present.contains(db::settingsTableName(name)))
+            summary.noSettings << name;
+        if (!present.contains(db::specialCodesTableName(name)))
+            summary.noSpecialCodes << name;
+    }
+}
+
+namespace {
+QString counted(qsizetype count, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+} // namespace
+
 QString summaryText(const Summary &summary)
 {
-    QString text = QStringLiteral("%1 buildings, %2 tenants imported").arg(summary.buildings).arg(summary.tenants);
+    const QString building = QStringLiteral("building");
+    const QString buildings = QStringLiteral("buildings");
+    QString text = counted(summary.buildings, building, buildings) + QStringLiteral(", ") +
+                   counted(summary.tenants, QStringLiteral("tenant"), QStringLiteral("tenants")) +
+                   QStringLiteral(" imported");
     if (!summary.noSettings.isEmpty())
-        text += QStringLiteral("; %1 buildings had no settings table: %2")
-                    .arg(summary.noSettings.size())
-                    .arg(summary.noSettings.join(QStringLiteral(", ")));
+        text += QStringLiteral("; %1 had no settings table: %2")
+                    .arg(counted(summary.noSettings.size(), building, buildings),
+                         summary.noSettings.join(QStringLiteral(", ")));
     if (!summary.noSpecialCodes.isEmpty())
-        text += QStringLiteral("; %1 buildings had no special codes table: %2")
-                    .arg(summary.noSpecialCodes.size())
-                    .arg(summary.noSpecialCodes.join(QStringLiteral(", ")));
+        text += QStringLiteral("; %1 had no special codes table: %2")
+                    .arg(counted(summary.noSpecialCodes.size(), building, buildings),
+                         summary.noSpecialCodes.join(QStringLiteral(", ")));
+    if (!summary.sharedCodes.isEmpty())
+        text += QStringLiteral("; tenants sharing an Entry Code (the Tarvix cannot tell them apart): ") +
+                summary.sharedCodes.join(QStringLiteral("; "));
     return text;
 }
 

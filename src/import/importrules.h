@@ -8,8 +8,8 @@
 
 namespace accessimport {
 
-inline const QString kImportQuestion =
-    QStringLiteral("This is an Access database. Import its buildings into a new database?");
+// The question names the new file the next window proposes.
+QString importQuestion(const QString &newFileName);
 inline const QString kImportCaption = QStringLiteral("Importing Buildings");
 
 // A building's tenant table holds at most this many rows.
@@ -43,9 +43,18 @@ struct Summary {
     int tenants = 0;
     QStringList noSettings;
     QStringList noSpecialCodes;
+    // "Oak Court: Entry Code 1011: Abernathy (location 1), Jones (location 3)"
+    QStringList sharedCodes;
 };
 
-// "N buildings, M tenants imported; K buildings had no settings table: …"
+// The buildings of Main's rows (names and addresses; the first row is the
+// hint row) that lack a settings or special codes table among `tables`. A
+// building deleted with Clear is listed by nobody and misses nothing.
+void findMissingTables(const QStringList &names, const QStringList &addresses, const QStringList &tables,
+                       Summary &summary);
+
+// "N buildings, M tenants imported; K buildings had no settings table: …",
+// "1 building" for one.
 QString summaryText(const Summary &summary);
 
 // Why a source cannot be imported; every text names the file.

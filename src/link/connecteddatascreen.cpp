@@ -6,6 +6,7 @@
 #include "link/frmconnect.h"
 #include "reports/reportflow.h"
 #include "ui/messages.h"
+#include "ui/programtitle.h"
 #include "ui/seam.h"
 
 #include <QAction>
@@ -124,6 +125,8 @@ app::ScreenId ConnectedDataScreen::backTarget() const
 
 void ConnectedDataScreen::cmdBack_Click()
 {
+    if (!app::session().Connected && hasUnsentEdits() && !ui::askYesNo(ui::kUnsentChanges, ui::kProgramTitle))
+        return;
     app::screens().show(backTarget());
     app::screens().unload(screenId());
 }

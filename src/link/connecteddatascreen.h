@@ -69,6 +69,9 @@ protected:
     virtual reports::Comparison comparison() const = 0;
     // A read has filled the screen: Compare is offered.
     void readFilled();
+    // Values on screen that differ from what the database holds: edits that
+    // only a write stores.
+    virtual bool hasUnsentEdits() const { return false; }
     // Where Back leads: the transmission screen while connected, else the tenant list.
     virtual app::ScreenId backTarget() const;
     void wireConnectedControls();

@@ -4,6 +4,7 @@
 #include "ui_frmCompare.h"
 
 #include <QDate>
+#include <QHeaderView>
 
 namespace comm {
 
@@ -26,7 +27,12 @@ const QColor kDiffersBackground(255, 214, 204);
 frmCompare::frmCompare(QWidget *parent) : app::Screen(app::ScreenId::Compare, parent), ui(new Ui::frmCompare)
 {
     ui->setupUi(this);
-    ui::pressButtonsOnEnter(this);
+    ui::makeDialog(this, ui->cmdClose, [this] { cmdClose_Click(); });
+    // The values take the room the window is given; the sign and the names their own.
+    QHeaderView *header = ui->grdCompare->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(DatabaseColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(ControllerColumn, QHeaderView::Stretch);
     connect(ui->cmdClose, &QPushButton::clicked, this, &frmCompare::cmdClose_Click);
     connect(ui->chkDifferencesOnly, &QCheckBox::clicked, this, &frmCompare::chkDifferencesOnly_Click);
     connect(ui->mnuFileClose, &QAction::triggered, this, &frmCompare::cmdClose_Click);
@@ -58,7 +64,7 @@ void frmCompare::load()
     grid->setRowCount(int(comparison.fields.size()));
     for (int row = 0; row < comparison.fields.size(); ++row) {
         const reports::ComparedField &f = comparison.fields[row];
-        const QStringList texts{f.differs ? reports::kDiffers : QString(), f.location, f.field,
+        const QStringList texts{f.differs ? reports::kDiffers : QString(), reports::shownLocation(f), f.field,
                                 reports::shown(f.database), reports::shown(f.controller)};
         for (int column = MarkColumn; column <= ControllerColumn; ++column) {
             auto *item = new QTableWidgetItem(texts[column]);
@@ -69,7 +75,6 @@ void frmCompare::load()
             grid->setItem(row, column, item);
         }
     }
-    grid->resizeColumnsToContents();
     chkDifferencesOnly_Click();
 }
 

@@ -1,14 +1,17 @@
 #include "link/frmconnect.h"
+#include "app/desktopsettings.h"
 #include "app/sessionstate.h"
 #include "link/connection.h"
 #include "link/exchange.h"
 #include "link/networkstore.h"
+#include "ui/boxwidth.h"
 #include "ui/dialogkeys.h"
 #include "ui/fieldrulebinder.h"
 #include "ui/messages.h"
 #include "ui/seam.h"
 #include "ui_frmConnect.h"
 
+#include <QUrl>
 #include <QHash>
 
 namespace comm {
@@ -29,6 +32,8 @@ frmConnect::frmConnect(QWidget *parent) : app::Screen(app::ScreenId::Connect, pa
                       ui::FieldRule::onlyKeys(ui::kDigits + QStringLiteral("-,"),
                                               QStringLiteral("Dialing number entries must be 0 - 9, - or ,")));
     ui::bindFieldRule(ui->txtNetworkPort, ui::FieldRule::onlyKeys(ui::kDigits, kPortKeys));
+    // Room for a usual host name whole, not only an address.
+    ui->txtHost->setMinimumWidth(ui::widthShowing(ui->txtHost, {QStringLiteral("door-server-12.building.example.net")}));
     connect(ui->optDirect, &QRadioButton::clicked, this, &frmConnect::optDirect_Click);
     connect(ui->optModem, &QRadioButton::clicked, this, &frmConnect::optModem_Click);
     connect(ui->optNetwork, &QRadioButton::clicked, this, &frmConnect::optNetwork_Click);
@@ -43,12 +48,45 @@ frmConnect::frmConnect(QWidget *parent) : app::Screen(app::ScreenId::Connect, pa
 
 frmConnect::~frmConnect() { delete ui; }
 
+namespace {
+
+// The way each building was last connected, in the desktop settings.
+QString wayKey(const QString &building)
+{
+    return QStringLiteral("LastConnection/") + QString::fromLatin1(QUrl::toPercentEncoding(building));
+}
+const QString kByModem = QStringLiteral("modem");
+const QString kByNetwork = QStringLiteral("network");
+const QString kByCable = QStringLiteral("cable");
+
+} // namespace
+
 void frmConnect::load()
 {
     ui->optDirect->setChecked(true);
     showNumber(false);
     showNetwork(false);
     ui->cmdAbort->setEnabled(false);
+    // The way this building was reached last time.
+    const auto settings = app::desktopSettings();
+    const QString building = app::session().BuildingName;
+    const QString way = settings && !building.isEmpty() ? settings->value(wayKey(building)).toString() : QString();
+    if (way == kByModem) {
+        ui->optModem->setChecked(true);
+        optModem_Click();
+    } else if (way == kByNetwork) {
+        ui->optNetwork->setChecked(true);
+        optNetwork_Click();
+    }
+}
+
+void frmConnect::rememberWay()
+{
+    const QString building = app::session().BuildingName;
+    if (const auto settings = app::desktopSettings(); settings && !building.isEmpty())
+        settings->setValue(wayKey(building), ui->optNetwork->isChecked() ? kByNetwork
+                                             : ui->optModem->isChecked() ? kByModem
+                                                                         : kByCable);
 }
 
 void frmConnect::showNumber(bool shown)
@@ -187,6 +225,7 @@ void frmConnect::cmdConnect_Click()
             return;
         rememberAddress(*address);
     }
+    rememberWay();
     enableButtons(false);
     const std::optional<QString> dial =
         ui->optModem->isChecked() ? std::optional<QString>(ui->txtNumber->text()) : std::nullopt;

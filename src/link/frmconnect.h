@@ -54,6 +54,7 @@ private:
     void showNetwork(bool shown);
     // The address in the boxes, or none after telling the user what is wrong.
     std::optional<NetworkAddress> networkAddress();
+    void rememberWay();
     void rememberAddress(const NetworkAddress &address);
 
     Ui::frmConnect *ui;

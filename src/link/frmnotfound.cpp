@@ -27,6 +27,8 @@ frmNotFound::~frmNotFound() { delete ui; }
 // After a try on the network the dialog names the device server instead of the comm port.
 void frmNotFound::load()
 {
+    // The two labels read as one phrase: one blank between them, not the layout's gap.
+    ui->layoutMessage->setSpacing(fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     const ControllerLink *line = frmConnect::connectedLine();
     if (line && line->onNetwork()) {
         ui->lblNotFound->setText(QStringLiteral("Tarvix not found at"));

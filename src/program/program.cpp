@@ -1,6 +1,7 @@
 #include "program/program.h"
 #include "program/allscreens.h"
 #include "app/appfolder.h"
+#include "app/desktopsettings.h"
 #include "app/programicon.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
@@ -38,6 +39,7 @@ int runProgram(QApplication &application)
     ui::setSeam(&seam);
 
     registerAllScreens();
+    app::useDesktopSettings(true);
     app::screens().show(app::ScreenId::SignOn);
     const int status = application.exec();
     app::screens().reset();

@@ -7,7 +7,7 @@ namespace reports {
 namespace {
 
 constexpr int kMarkWidth = 4;
-constexpr int kLocationWidth = 15;
+constexpr int kLocationWidth = 17;
 constexpr int kFieldWidth = 26;
 constexpr int kValueWidth = 34;
 
@@ -35,7 +35,7 @@ QStringList body(const Comparison &comparison)
                           QStringLiteral("TARVIX")),
                       QString()};
     for (const ComparedField &f : comparison.fields)
-        lines << row(f.differs ? kDiffers : QString(), f.location, f.field, shown(f.database), shown(f.controller));
+        lines << row(f.differs ? kDiffers : QString(), shownLocation(f), f.field, shown(f.database), shown(f.controller));
     return lines;
 }
 
@@ -61,6 +61,18 @@ QString differenceCount(int count)
     if (count == 0)
         return QStringLiteral("No differences");
     return count == 1 ? QStringLiteral("1 difference") : QStringLiteral("%1 differences").arg(count);
+}
+
+QString shownLocation(const ComparedField &field)
+{
+    return field.location.isEmpty() ? kAllEntryPoints : field.location;
+}
+
+QString comparisonFileName(const Comparison &comparison)
+{
+    QString dataSet = comparison.dataSet;
+    dataSet.remove(QLatin1Char(' '));
+    return comparison.building + dataSet + QStringLiteral("Compare");
 }
 
 QString differenceLine(const ComparedField &field)
@@ -91,7 +103,7 @@ Report comparisonReport(const Comparison &comparison, const QDate &date)
                       << PrintLine{} << PrintLine{};
     for (const QString &line : body(comparison))
         report.printLines << PrintLine{line};
-    report.proposedName = comparison.building + QStringLiteral("Compare");
+    report.proposedName = comparisonFileName(comparison);
     return report;
 }
 

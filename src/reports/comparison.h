@@ -39,6 +39,14 @@ struct Comparison {
     QList<ComparedField> differing() const;
 };
 
+// Where a value of the whole controller sits, in the Location column.
+inline const QString kAllEntryPoints = QStringLiteral("All Entry Points");
+// The field's location as shown: kAllEntryPoints for a value of the whole controller.
+QString shownLocation(const ComparedField &field);
+
+// The file name a comparison's report proposes: one per data set.
+QString comparisonFileName(const Comparison &comparison);
+
 // A value as the comparison shows it: kEmpty for an empty one.
 QString shown(const QString &value);
 

@@ -113,6 +113,7 @@ void frmSettings::load()
     }
     showBoxes(values, boxNames());
     showSwitches(values);
+    m_stored = shownValues();
 }
 
 void frmSettings::cmdWrite_Click()
@@ -143,6 +144,7 @@ void frmSettings::cmdWrite_Click()
         }
         s.openBuildingData(db::settingsTableName(s.BuildingName));
         storeSettings(*s.ActiveDatabase, *s.ActiveRecordset, checked.values);
+        m_stored = shownValues();
     } catch (const comm::LinkError &) {
         recordSettings(history::Direction::Write, history::Result::NotResponding, checked.values);
         ui::criticalThenEnd(kTransferError);

@@ -25,6 +25,9 @@ public:
     // The last reply taken from the controller.
     QString strSerialData;
 
+private:
+    SettingsValues m_stored; // as the database holds them
+
 public Q_SLOTS:
     void cmdWrite_Click();
     void optTarvix_Click();
@@ -32,6 +35,7 @@ public Q_SLOTS:
 private:
     QLineEdit *box(const QString &name) const;
     SettingsValues shownValues() const;
+    bool hasUnsentEdits() const override { return shownValues() != m_stored; }
     reports::Report report() const override;
     reports::Comparison comparison() const override;
     // Puts values into the boxes as stored or typed, with no rule applied.

@@ -77,6 +77,7 @@ void frmSpecialCodes::load()
     try {
         s.openBuildingData(db::specialCodesTableName(s.BuildingName));
         showCodes(loadCodes(*s.ActiveRecordset));
+        m_stored = shownCodes();
     } catch (const db::DbError &) {
         ui::criticalThenEnd(kNoDatabase);
     }
@@ -97,6 +98,7 @@ void frmSpecialCodes::cmdWrite_Click()
         // even when the controller does not acknowledge them.
         s.openBuildingData(db::specialCodesTableName(s.BuildingName));
         storeCodes(*s.ActiveDatabase, *s.ActiveRecordset, codes);
+        m_stored = codes;
         const ui::BusyCursor busy;
         verified = sendCodes(comm::frmConnect::openLine(), codes);
     } catch (const db::ReadOnly &) {

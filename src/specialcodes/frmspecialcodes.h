@@ -29,6 +29,8 @@ public Q_SLOTS:
 private:
     QLineEdit *box(int entry) const;
     Codes shownCodes() const;
+    bool hasUnsentEdits() const override { return shownCodes() != m_stored; }
+    Codes m_stored; // as the database holds them
     reports::Report report() const override;
     reports::Comparison comparison() const override;
     void showCodes(const Codes &codes);

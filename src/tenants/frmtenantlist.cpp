@@ -1,4 +1,5 @@
 #include "tenants/frmtenantlist.h"
+#include "tenants/sharedcodes.h"
 #include "reports/reportflow.h"
 #include "tenants/tenantheadings.h"
 #include "tenants/tenantreport.h"
@@ -15,9 +16,11 @@
 #include "ui_frmTenantList.h"
 
 #include <QFontMetrics>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tenants {
 
@@ -32,6 +35,8 @@ const QString kNotStored = QStringLiteral("The tenant could not be stored in the
 // the box shows: at the screen's smallest it shows the most digits most
 // locations take, written in groups, whole.
 const QString kWidestUsualPhone = QStringLiteral("8888-8888-8888-8888");
+// The location Apply stored: the list shows it selected again once reloaded.
+QString g_applied;
 } // namespace
 
 frmTenantList::frmTenantList(QWidget *parent)
@@ -130,6 +135,7 @@ void frmTenantList::load()
     s.CurrentScreen = kScreenName;
     blnNew = false;
     showConnectionCaptions(s.Connected);
+    bool reselected = false;
     try {
         s.openBuildingData(s.BuildingName);
         db::Recordset &rows = *s.ActiveRecordset;
@@ -145,15 +151,41 @@ void frmTenantList::load()
         s.RecordCount = qint16(std::min<qsizetype>(lines.size(), std::numeric_limits<qint16>::max()));
         rows.moveFirst();
         m_current = rows.eof() ? TenantFields{} : readTenantRow(rows);
+        reselected = selectApplied(lines);
     } catch (const db::DbError &) {
         ui::criticalThenEnd(ui::kNoDatabase);
         return;
     }
-    showBoxes(m_current);
+    showBoxes(reselected ? selectionOf(m_current).boxes : m_current);
     const bool started = !isHintUnit(ui->txtUnitNumber->text());
     ui->cmdAddTenant->setEnabled(started);
     ui->cmdApply->setEnabled(started);
     ui->cmdConnect->setEnabled(started);
+}
+
+bool frmTenantList::selectApplied(const QStringList &lines)
+{
+    const QString applied = std::exchange(g_applied, QString()).trimmed();
+    if (applied.isEmpty())
+        return false;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (locationOfLine(lines[i]).trimmed() != applied)
+            continue;
+        db::Recordset &rows = *app::session().ActiveRecordset;
+        if (!moveToLocation(rows, applied))
+            return false;
+        m_current = readTenantRow(rows);
+        {
+            const QSignalBlocker quiet(ui->lstTenantList);
+            ui->lstTenantList->setCurrentRow(i);
+        }
+        app::session().TenantIndex = qint16(i);
+        // Said once the list is up, so the person sees whose code it is.
+        if (const std::optional<QString> warning = sharedCodeWarning(lines, i))
+            QTimer::singleShot(0, this, [text = *warning] { ui::notice(text); });
+        return true;
+    }
+    return false;
 }
 
 void frmTenantList::lstTenantList_Click()
@@ -229,6 +261,8 @@ void frmTenantList::cmdApply_Click()
             ui::notice(QStringLiteral("Location %1 is already in the tenant list").arg(stored.id));
             break;
         }
+        if (stored.outcome == StoreOutcome::Added || stored.outcome == StoreOutcome::Edited)
+            g_applied = ui->txtID->text();
     } catch (const db::RowChanged &) {
         ui::notice(QStringLiteral("This tenant was changed by another user. The list has been reloaded."));
     } catch (const db::ReadOnly &) {

@@ -48,6 +48,8 @@ public Q_SLOTS:
     void mnuHelpHelp_Click();
 
 private:
+    // After Apply's reload: the stored tenant selected and shown, and a shared code said.
+    bool selectApplied(const QStringList &lines);
     TenantFields boxes() const;
     void showBoxes(const TenantFields &fields);
     QLineEdit *box(Box which) const;

@@ -188,6 +188,8 @@ void frmTransmitTenants::writeAndRecord(const QStringList &lines, const QList<in
 
     if (failed)
         lineFailed();
+    else if (verified && changesOnly)
+        ui::notice(ui::kTransferred + QLatin1Char('\n') + recordsSent(int(records.size())));
     else if (verified)
         ui::notice(ui::kTransferred);
     else if (written.outcome == WriteOutcome::NotVerified)

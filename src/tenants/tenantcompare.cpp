@@ -96,4 +96,11 @@ QList<int> changedRecords(const QStringList &known, const QStringList &current)
     return records;
 }
 
+QString recordsSent(int count)
+{
+    if (count == 0)
+        return QStringLiteral("No record had changed, so none was sent.");
+    return count == 1 ? QStringLiteral("1 record was sent.") : QStringLiteral("%1 records were sent.").arg(count);
+}
+
 } // namespace tenants

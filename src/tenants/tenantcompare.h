@@ -23,4 +23,7 @@ reports::Comparison compareTenants(const QString &building, const QStringList &d
 // record past the end of `known` is among them.
 QList<int> changedRecords(const QStringList &known, const QStringList &current);
 
+// What a changes-only write adds to its success: "3 records were sent."
+QString recordsSent(int count);
+
 } // namespace tenants

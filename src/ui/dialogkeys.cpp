@@ -1,4 +1,5 @@
 #include "ui/dialogkeys.h"
+#include "ui/ownerwindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -78,7 +79,7 @@ private:
         QWindow *handle = m_window->windowHandle();
         if (!handle)
             return;
-        QWidget *opener = QApplication::activeWindow();
+        QWidget *opener = ownerWindow();
         if (opener == m_window || (opener && !opener->isVisible()))
             opener = nullptr;
         if (opener && opener->windowHandle()) {

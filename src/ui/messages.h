@@ -8,6 +8,10 @@ inline const QString kNoDatabase = QStringLiteral("No Data Base Available");
 inline const QString kNotResponding = QStringLiteral("The Tarvix is not responding");
 inline const QString kNotVerified = QStringLiteral("The Tarvix did not verify that your transmission was successful");
 inline const QString kTransferred = QStringLiteral("Your data was transferred successfully");
+// Back from a data screen whose edits were never sent (they are stored only
+// once the controller has taken them).
+inline const QString kUnsentChanges =
+    QStringLiteral("Your changes have not been written to the Tarvix and will be lost. Leave this screen?");
 inline const QString kTransferError = QStringLiteral("There was an error in transferring your data");
 
 } // namespace ui

@@ -1,4 +1,5 @@
 #include "ui/qtseam.h"
+#include "ui/ownerwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +41,7 @@ void fitToTitle(QMessageBox &box)
 
 Answer QtSeam::message(const Message &m)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(ownerWindow());
     box.setWindowTitle(m.title);
     box.setText(m.text);
     switch (m.icon) {
@@ -72,7 +73,7 @@ FileChoice QtSeam::openFile(const FileDialogRequest &r)
     QString folder = r.folder;
     if (!r.proposedName.isEmpty())
         folder = QDir(folder).filePath(r.proposedName);
-    return {QFileDialog::getOpenFileName(QApplication::activeWindow(), r.title, folder,
+    return {QFileDialog::getOpenFileName(ownerWindow(), r.title, folder,
                                          qtFilter(r.filter)),
             false};
 }
@@ -82,7 +83,7 @@ FileChoice QtSeam::saveFile(const FileDialogRequest &r)
     QString folder = r.folder;
     if (!r.proposedName.isEmpty())
         folder = QDir(folder).filePath(r.proposedName);
-    QFileDialog dialog(QApplication::activeWindow(), r.title, folder, qtFilter(r.filter));
+    QFileDialog dialog(ownerWindow(), r.title, folder, qtFilter(r.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(r.defaultSuffix);
@@ -93,7 +94,7 @@ FileChoice QtSeam::saveFile(const FileDialogRequest &r)
 
 bool QtSeam::choosePrinter(QPrinter &printer)
 {
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    QPrintDialog dialog(&printer, ownerWindow());
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -7,6 +7,11 @@
 #include "viewers/helptopics.h"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace viewers {
 
@@ -31,8 +36,19 @@ void frmHelpFile::load()
         return;
     const QString text = QString::fromUtf8(file.readAll());
     // The texts line up their columns with blanks.
-    ui->txtFileDisplay->setFont(ui::equalAdvanceFont(font(), text));
-    ui->txtFileDisplay->setPlainText(text);
+    QPlainTextEdit *box = ui->txtFileDisplay;
+    box->setFont(ui::equalAdvanceFont(font(), text));
+    // Lines are never broken, which would split the columns of a table: the
+    // box is as wide as the widest line.
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const QFontMetrics metrics(box->font());
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    box->setMinimumWidth(std::max(box->minimumWidth(),
+                                  widest + 2 * box->frameWidth() + box->verticalScrollBar()->sizeHint().width() +
+                                      int(2 * box->document()->documentMargin()) + metrics.averageCharWidth()));
+    box->setPlainText(text);
 }
 
 void frmHelpFile::mnuFileClose_Click() { app::screens().unload(app::ScreenId::HelpFile); }

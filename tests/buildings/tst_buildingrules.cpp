@@ -16,6 +16,21 @@ Q_DECLARE_METATYPE(buildings::ServerFields)
 class BuildingRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The title names the database in use, never a password or a folder.
+    void titleNamesTheDatabase_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("file") << "/home/pat/Tarvix/TarvixRemote.mdb" << "Building Selection - TarvixRemote.mdb";
+        QTest::newRow("server") << "postgresql://pat@db.example.net:5433/tarvix"
+                                << "Building Selection - tarvix on db.example.net";
+        QTest::newRow("none") << "" << "Building Selection";
+    }
+    void titleNamesTheDatabase()
+    {
+        QFETCH(QString, path);
+        QTEST(buildings::buildingScreenTitle(path), "title");
+    }
     void checksBeforeWriteInOrder_data()
     {
         QTest::addColumn<BuildingFields>("fields");

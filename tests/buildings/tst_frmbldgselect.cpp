@@ -1,5 +1,6 @@
 // The building selection screen driven through its real widgets offscreen,
 // on a real database file; the scripted seam answers the questions.
+#include "buildings/buildingrules.h"
 #include "buildings/frmbldgselect.h"
 #include "app/appfolder.h"
 #include "app/databasechoice.h"
@@ -105,7 +106,8 @@ private Q_SLOTS:
     void hintRowOnlyThenFirstBuilding()
     {
         showScreen();
-        QCOMPARE(screen()->windowTitle(), QStringLiteral("Building Selection"));
+        QCOMPARE(screen()->windowTitle(), buildings::buildingScreenTitle(app::session().DatabasePath));
+        QVERIFY(screen()->windowTitle().startsWith("Building Selection - "));
         QCOMPARE(listed(), (QStringList{"Add Location"}));
         QVERIFY(!button("cmdModify")->isEnabled());
         QVERIFY(!button("cmdNext")->isEnabled());

@@ -523,7 +523,7 @@ private Q_SLOTS:
         const qsizetype before = simulator->commands().size();
         run = cli({"write", "tenants", "Oak Court", "--changes-only"});
         QCOMPARE(run.status, 0);
-        QVERIFY2(run.err.startsWith("differences from the verified write of "), qPrintable(run.err));
+        QVERIFY2(run.err.startsWith("Differences from the verified write of "), qPrintable(run.err));
         QVERIFY(run.err.contains(": 1 record\n"));
         QList<QByteArray> written;
         for (const QByteArray &command : simulator->commands().mid(before))

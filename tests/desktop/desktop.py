@@ -292,8 +292,13 @@ class Desktop:
         except Exception:
             return []
 
+    @staticmethod
+    def _titled(name, title):
+        """The building screen adds the database in use to its caption."""
+        return name == title or (name or "").startswith(title + " - ")
+
     def _showing_window(self, title):
-        return next((w for w in self._top_levels() if w.name == title), None)
+        return next((w for w in self._top_levels() if self._titled(w.name, title)), None)
 
     def window(self, title, timeout=STEP_TIMEOUT):
         """The window on show with this title; a screen reloaded meanwhile is
@@ -305,10 +310,12 @@ class Desktop:
         return Window(self, title)
 
     def _mapped(self, title):
-        return self._x(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"]).strip() != ""
+        return self._x(["xdotool", "search", "--onlyvisible", "--name",
+                        f"^{re.escape(title)}( - .*)?$"]).strip() != ""
 
     def gone(self, title, timeout=STEP_TIMEOUT):
-        wait_until(f'the window "{title}" to close', lambda: title not in self.window_titles(), timeout)
+        wait_until(f'the window "{title}" to close',
+                   lambda: not any(self._titled(name, title) for name in self.window_titles()), timeout)
 
     def message(self, timeout=STEP_TIMEOUT):
         """The message box on show: (title, text, box)."""
@@ -360,9 +367,38 @@ class Desktop:
             return "Override Redirect State: yes" in self._x(["xwininfo", "-id", under["WINDOW"]])
         return f'"{window_title}"' in info
 
+    def _window_id(self, title):
+        ids = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}( - .*)?$").split()
+        check(ids, f'no window "{title}" on the display')
+        return ids[-1]
+
+    def geometry(self, title):
+        """(x, y, width, height) of the window's inside, on the display."""
+        values = dict(line.split("=", 1) for line in
+                      self.xdotool("getwindowgeometry", "--shell", self._window_id(title)).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def place_window(self, title, x, y, width, height):
+        """What a person's drag of the frame does: the window moved and sized
+        through the window manager."""
+        window = self._window_id(title)
+        self.xdotool("windowsize", window, str(width), str(height))
+        self.xdotool("windowmove", window, str(x), str(y))
+        wait_until(lambda: f'"{title}" at {width}x{height} (it is {self.geometry(title)})',
+                   lambda: self.geometry(title)[2:] == (width, height))
+
+    def maximise(self, title):
+        subprocess.run(["wmctrl", "-i", "-r", self._window_id(title), "-b", "add,maximized_vert,maximized_horz"],
+                       env=self.env, check=True, timeout=STEP_TIMEOUT)
+        wait_until(f'"{title}" maximised', lambda: self.maximised(title))
+
+    def maximised(self, title):
+        state = self._x(["xprop", "-id", self._window_id(title), "_NET_WM_STATE"])
+        return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+
     def close_window(self, title):
         """The window manager's close (the title bar's button), as a request."""
-        ids = self.xdotool("search", "--all", "--onlyvisible", "--name", f"^{title}$").split()
+        ids = self.xdotool("search", "--all", "--onlyvisible", "--name", f"^{re.escape(title)}( - .*)?$").split()
         check(ids, f'no window "{title}" on the display')
         subprocess.run(["wmctrl", "-i", "-c", ids[-1]], env=self.env, check=True, timeout=STEP_TIMEOUT)
 

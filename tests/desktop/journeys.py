@@ -135,7 +135,7 @@ def newcomer(d):
                                                                ("000000", "0000000")],
           f"the controller holds {stored[:3]}")
 
-    transfer.radio("Tarvix memory").click()
+    transfer.radio("Tarvix Memory").click()
     d.gone("Reading", timeout=seconds(15))
     lines = [item.name for item in transfer.find("list", "Tenant list").list_items()]
     check(len(lines) == 20, f"{len(lines)} records read for 20 tenants")
@@ -195,7 +195,7 @@ def close_during_wait(d):
     expect_cancelled(d, transfer, 250)
 
     # The read: so does the close button of Reading, and the list holds what came.
-    transfer.radio("Tarvix memory").click()
+    transfer.radio("Tarvix Memory").click()
     reading = d.window("Reading")
     wait_until(lambda: f"record 10 in the Reading window ({progress_count(reading)})",
                lambda: progress_count(reading)[0] >= 10)
@@ -299,6 +299,13 @@ def abort_dial(d):
 
     not_found.button("Cancel").click()
     d.gone("Tarvix")
+    connect.button("Back").click()
+    d.gone("Connect")
+    # The next Connect for this building starts on the way used last.
+    d.window("Tenant List").button("Connect").click()
+    connect = d.window("Connect")
+    wait_until("Modem chosen again", lambda: connect.radio("Modem").checked())
+    check(connect.text_box("Phone Number").text() == "5552000", "the building's phone is not offered again")
     connect.button("Back").click()
     d.gone("Connect")
     d.window("Tenant List").button("Exit").click()
@@ -488,6 +495,175 @@ def server_database(d):
                lambda: screen.text_box("Name").text() == "Server Hall")
     check(not screen.find_all("list item", "Alpha Court", into_lists=True), "the next start opened the file")
     screen.button("Exit").click()
+    d.program_exit()
+
+
+def centre_of(geometry):
+    x, y, width, height = geometry
+    return x + width // 2, y + height // 2
+
+
+def near(point, other, slack=12):
+    return abs(point[0] - other[0]) <= slack and abs(point[1] - other[1]) <= slack
+
+
+@journey
+def windows_keep_place(d):
+    """A screen opens where the one before it was, at the size the person
+    last gave it; Apply's re-made screen stays put; the maximised building
+    screen comes back maximised at the next start. History and Compare-like
+    windows close on Escape and on Enter."""
+    d.new_folder(buildings=[("Alpha Court", 10, "5551000")], tenants=one_tenant("Alpha Court"))
+    screen = d.start_program()
+    d.place_window("Building Selection", 40, 40, 900, 700)
+    building = d.geometry("Building Selection")
+
+    tenants = open_tenant_list(d, "Alpha Court")
+    check(near(centre_of(d.geometry("Tenant List")), centre_of(building)),
+          f"the tenant list opened at {d.geometry('Tenant List')}, the building screen was at {building}")
+    d.place_window("Tenant List", 200, 150, 820, 640)
+    listed = d.geometry("Tenant List")
+
+    tenants.button("Back").click()
+    d.gone("Tenant List")
+    screen = d.window("Building Selection")
+    back = d.geometry("Building Selection")
+    check(back[2:] == building[2:], f"the building screen came back at {back[2:]}, the person made it {building[2:]}")
+    check(near(centre_of(back), centre_of(listed)), f"the building screen came back at {back}, not over {listed}")
+
+    screen.find("list item", "Alpha Court").click()
+    expect_selected(screen, "Alpha Court", "after a click on it")
+    screen.button("Modify").click()
+    screen.text_box("Address").fill("3 Alpha Way")
+    screen.button("Apply").click()
+    screen = d.window("Building Selection")
+    expect_selected(screen, "Alpha Court", "after Apply")
+    check(d.geometry("Building Selection") == back,
+          f"Apply moved the building screen from {back} to {d.geometry('Building Selection')}")
+
+    # The history window: Escape closes it, and so does Enter on Close.
+    for key in ("Escape", "Return"):
+        screen.menu("Tools", "History")
+        d.window("History")
+        d.key(key)
+        d.gone("History")
+        d.no_message()
+
+    d.maximise("Building Selection")
+    screen.button("Exit").click()
+    d.program_exit()
+
+    screen = d.start_program()
+    wait_until("the building screen maximised at the next start", lambda: d.maximised("Building Selection"))
+    open_tenant_list(d, "Alpha Court")
+    again = d.geometry("Tenant List")
+    check(again[2:] == listed[2:], f"the tenant list opened at {again[2:]} at the next start, not {listed[2:]}")
+    d.window("Tenant List").button("Exit").click()
+    d.program_exit()
+    settings_file = os.path.join(d.folder, "config", "Tarvix", "Tarvix Remote Programmer.conf")
+    check(os.path.isfile(settings_file), "the places were not kept in the desktop settings file")
+    check(not any("Windows" in line for line in open(os.path.join(d.app_dir, "setup.txt"), errors="replace")),
+          "the places went into setup.txt")
+
+
+@journey
+def message_over_its_window(d):
+    """A message shown while a screen is made again appears over that screen,
+    not in the middle of the display: a tenant given another tenant's entry
+    code is stored, named, and stays selected."""
+    d.new_folder(buildings=[("Alpha Court", 10, "5551000")],
+                 tenants={"Alpha Court": [("Abernathy", "1A", "5550101", "1011"),
+                                          ("Jones", "2B", "5550102", "2222")]})
+    d.start_program()
+    tenants = open_tenant_list(d, "Alpha Court")
+    d.place_window("Tenant List", 20, 20, 760, 600)  # well away from the display's centre
+    placed = d.geometry("Tenant List")
+    jones = f"{2:<4}{'Jones':<22}{'2B':<11}{'2222':<6}5550102"
+    tenants.find("list item", jones).click()
+    wait_until("Jones in the boxes", lambda: tenants.text_box("Name").text() == "Jones")
+    tenants.text_box("Entry Code").fill("1011")
+    tenants.button("Apply").click()
+
+    title, text, box = d.message()
+    check(text == "Entry Code 1011 is also the code of Abernathy (location 1). "
+                  "The Tarvix cannot tell these tenants apart.", f'the warning says "{text}"')
+    check(near(box.centre(), centre_of(placed), slack=40),
+          f"the message sits at {box.centre()}, its screen at {placed} (centre {centre_of(placed)})")
+    box.button("OK").click()
+    wait_until("the message to close", lambda: not box.showing())
+
+    tenants = d.window("Tenant List")
+    shared = f"{2:<4}{'Jones':<22}{'2B':<11}{'1011':<6}5550102"
+    wait_until("Jones still selected after Apply",
+               lambda: [i.name for i in tenants.find("list", "Tenant list").list_items() if i.selected()] == [shared]
+               and tenants.text_box("Name").text() == "Jones")
+    check(d.geometry("Tenant List") == placed, f"Apply moved the tenant list from {placed}")
+    tenants.button("Exit").click()
+    d.program_exit()
+
+
+@journey
+def compare_keys(d):
+    """The Compare window names its columns, fills Location for every row,
+    and closes on Escape and on Enter."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    d.start_sim(memory={"relayTimes": ["07", "07", "07", "07"]})
+    d.start_program()
+    connect_direct(d, open_tenant_list(d, "Birch Hall")).button("Settings").click()
+    settings = d.window("Settings")
+    settings.radio("Tarvix Memory").click()
+    relay_time = settings.find("panel", "Relay Activation Times").text_box("Entry Point 1")
+    wait_until("the values read", lambda: relay_time.text() == "07")
+    title = "Settings: Database and Tarvix"
+    for key in ("Escape", "Return"):
+        settings.button("Compare").click()
+        compare = d.window(title)
+        headers = [h.name for h in compare.find_all("column header", into_lists=True)]
+        check(headers[:5] == ["Differs", "Location", "Field", "Database", "Tarvix"], f"the columns are {headers}")
+        compare.find("table cell", "All Entry Points", timeout=seconds(2))
+        d.key(key)
+        d.gone(title)
+    d.no_message()
+    settings.button("Exit").click()
+    d.program_exit()
+
+
+@journey
+def unsent_changes(d):
+    """Settings and special codes changed while not connected are not
+    dropped without a word on Back."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    d.start_program()
+    tenants = open_tenant_list(d, "Birch Hall")
+    question = "Your changes have not been written to the Tarvix and will be lost. Leave this screen?"
+
+    tenants.button("Settings").click()
+    settings = d.window("Settings")
+    relay_time = settings.find("panel", "Relay Activation Times").text_box("Entry Point 1")
+    relay_time.fill("09")
+    settings.button("Back").click()
+    d.expect_message(question, answer="No")
+    check(relay_time.text() == "09", "No did not keep the change on screen")
+    settings.button("Back").click()
+    d.expect_message(question, answer="Yes")
+    d.gone("Settings")
+    tenants = d.window("Tenant List")
+    tenants.button("Settings").click()
+    settings = d.window("Settings")
+    relay_time = settings.find("panel", "Relay Activation Times").text_box("Entry Point 1")
+    check(relay_time.text() == "05", f"the dropped change was stored: {relay_time.text()}")
+    settings.button("Back").click()  # nothing changed: no question
+    d.gone("Settings")
+    d.no_message()
+
+    tenants = d.window("Tenant List")
+    tenants.button("Special Codes").click()
+    codes = d.window("Special Codes")
+    codes.text_box("Master Entry Code").fill("4321")
+    codes.button("Back").click()
+    d.expect_message(question, answer="Yes")
+    d.gone("Special Codes")
+    d.window("Tenant List").button("Exit").click()
     d.program_exit()
 
 

@@ -175,9 +175,9 @@ private Q_SLOTS:
     {
         const history::KnownState known{{}, "the verified write of 2026-12-10 14:32"};
         QCOMPARE(history::changesOffer(known, 3),
-                 QStringLiteral("differences from the verified write of 2026-12-10 14:32: 3 records"));
+                 QStringLiteral("Differences from the verified write of 2026-12-10 14:32: 3 records"));
         QCOMPARE(history::changesOffer(known, 1),
-                 QStringLiteral("differences from the verified write of 2026-12-10 14:32: 1 record"));
+                 QStringLiteral("Differences from the verified write of 2026-12-10 14:32: 1 record"));
     }
 
     // A changes-only write that fails half way: the state says which records

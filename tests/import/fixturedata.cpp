@@ -76,7 +76,7 @@ QList<jettest::Table> buildings()
 
 QString buildingsSummary()
 {
-    return QStringLiteral("3 buildings, 255 tenants imported; 1 buildings had no special codes table: "
+    return QStringLiteral("3 buildings, 255 tenants imported; 1 building had no special codes table: "
                           "The \"Elms\" O'Neil");
 }
 

@@ -186,12 +186,48 @@ private Q_SLOTS:
     {
         QTest::addColumn<Summary>("summary");
         QTest::addColumn<QString>("text");
-        QTest::newRow("complete") << Summary{2, 12, {}, {}} << "2 buildings, 12 tenants imported";
-        QTest::newRow("no settings") << Summary{3, 1, {"A", "B"}, {}}
-                                     << "3 buildings, 1 tenants imported; 2 buildings had no settings table: A, B";
-        QTest::newRow("neither") << Summary{1, 0, {"A"}, {"A"}}
-                                 << "1 buildings, 0 tenants imported; 1 buildings had no settings table: A; "
-                                    "1 buildings had no special codes table: A";
+        QTest::newRow("complete") << Summary{2, 12, {}, {}, {}} << "2 buildings, 12 tenants imported";
+        QTest::newRow("no settings") << Summary{3, 1, {"A", "B"}, {}, {}}
+                                     << "3 buildings, 1 tenant imported; 2 buildings had no settings table: A, B";
+        QTest::newRow("neither") << Summary{1, 0, {"A"}, {"A"}, {}}
+                                 << "1 building, 0 tenants imported; 1 building had no settings table: A; "
+                                    "1 building had no special codes table: A";
+        QTest::newRow("shared code")
+            << Summary{1, 2, {}, {}, {"Elm: Entry Code 1011: Abernathy (location 1), Jones (location 2)"}}
+            << "1 building, 2 tenants imported; tenants sharing an Entry Code (the Tarvix cannot tell them apart): "
+               "Elm: Entry Code 1011: Abernathy (location 1), Jones (location 2)";
+    }
+
+    // Main's rows against the file's tables: the hint row and a building
+    // deleted with Clear miss nothing; a name listed twice is said once.
+    void missingTablesAreThoseOfLiveBuildings_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<QStringList>("noSettings");
+        QTest::addColumn<QStringList>("noCodes");
+        const QStringList hint{"click on Add Location"};
+        QTest::newRow("all there") << hint + QStringList{"A"} << QStringList{"", "1 Main"}
+                                   << QStringList{"Main", "A", "Settings:A", "SpecialCodes:A"} << QStringList{}
+                                   << QStringList{};
+        QTest::newRow("deleted with Clear") << hint + QStringList{"A", "Gone"}
+                                            << QStringList{"", "1 Main", "deleted"}
+                                            << QStringList{"Main", "A", "Settings:A", "SpecialCodes:A", "Gone"}
+                                            << QStringList{} << QStringList{};
+        QTest::newRow("live without codes") << hint + QStringList{"A", "A"} << QStringList{"", "1 Main", "1 Main"}
+                                            << QStringList{"Main", "A", "Settings:A"} << QStringList{}
+                                            << QStringList{"A"};
+    }
+    void missingTablesAreThoseOfLiveBuildings()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, addresses);
+        QFETCH(QStringList, tables);
+        Summary summary;
+        findMissingTables(names, addresses, tables, summary);
+        QTEST(summary.noSettings, "noSettings");
+        QTEST(summary.noSpecialCodes, "noCodes");
     }
     void summaryNamesTheBuildingsWithoutTables()
     {

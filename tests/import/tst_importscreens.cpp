@@ -34,6 +34,8 @@ private:
             names << list->item(i)->text();
         return names;
     }
+    // The question names the file the save window then proposes.
+    static QString question() { return accessimport::importQuestion(QStringLiteral("old-imported.mdb")); }
     void openThroughMenu()
     {
         screen()->findChild<QAction *>("mnuFileOpen")->trigger();
@@ -61,7 +63,7 @@ private Q_SLOTS:
         fx->seam.answers.enqueue(ui::Answer::Yes);
         fx->seam.fileChoices.enqueue({target, false});
         openThroughMenu();
-        QCOMPARE(fx->seam.texts(), (QStringList{accessimport::kImportQuestion, fixtures::buildingsSummary()}));
+        QCOMPARE(fx->seam.texts(), (QStringList{question(), fixtures::buildingsSummary()}));
         QCOMPARE(fx->seam.fileRequests.size(), 2);
         QCOMPARE(fx->seam.fileRequests[1].proposedName, QStringLiteral("old-imported.mdb"));
         QCOMPARE(fx->seam.fileRequests[1].folder, fx->folder());
@@ -89,7 +91,7 @@ private Q_SLOTS:
                     QTest::mouseClick(w->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
         });
         openThroughMenu();
-        QCOMPARE(fx->seam.texts(), (QStringList{accessimport::kImportQuestion, accessimport::kImportQuestion,
+        QCOMPARE(fx->seam.texts(), (QStringList{question(), question(),
                                                 accessimport::why::cancelled()}));
         QCOMPARE(app::session().DatabasePath, current);
         QVERIFY(!QFile::exists(fx->path("new.mdb")));
@@ -129,7 +131,7 @@ private Q_SLOTS:
         auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
         signOn->tmrSignOn_Timer();
         settle();
-        QCOMPARE(fx->seam.texts(), (QStringList{"Please Select a Data Base", accessimport::kImportQuestion,
+        QCOMPARE(fx->seam.texts(), (QStringList{"Please Select a Data Base", question(),
                                                 fixtures::buildingsSummary()}));
         QCOMPARE(app::session().DatabasePath, target);
         QVERIFY(screen());

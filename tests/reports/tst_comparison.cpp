@@ -207,17 +207,40 @@ private Q_SLOTS:
         QCOMPARE(r.fileLines[2], QStringLiteral("               Elm Tenant List: Database and Tarvix"));
         QCOMPARE(r.fileLines[6], QStringLiteral("1 difference"));
         QCOMPARE(r.fileLines[8],
-                 QStringLiteral("    LOCATION       FIELD                     DATABASE                          TARVIX"));
+                 QStringLiteral("    LOCATION         FIELD                     DATABASE                          TARVIX"));
         QCOMPARE(r.fileLines[10],
-                 QStringLiteral("\u2260   1              code                      1234                              1239"));
-        QCOMPARE(r.fileLines[11], QStringLiteral("    1              phone                     555-0101"
+                 QStringLiteral("\u2260   1                code                      1234                              1239"));
+        QCOMPARE(r.fileLines[11], QStringLiteral("    1                phone                     555-0101"
                                                  "                          5550101"));
         QCOMPARE(r.fileLines.size(), 10 + 6);
         // The printout carries the same marked rows under its title.
         QCOMPARE(r.printLines[6], (reports::PrintLine{"              Elm", 16, true}));
         QVERIFY(std::any_of(r.printLines.cbegin(), r.printLines.cend(),
                             [&r](const reports::PrintLine &p) { return p.text == r.fileLines[10]; }));
-        QCOMPARE(r.proposedName, QStringLiteral("ElmCompare"));
+        QCOMPARE(r.proposedName, QStringLiteral("ElmTenantListCompare"));
+    }
+
+    // Each data set's report proposes its own name, and a value of the whole
+    // controller shows where it sits.
+    void reportsOfEachDataSet_data()
+    {
+        QTest::addColumn<reports::Comparison>("comparison");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("settings") << settings::compareSettings("Elm", {}, {}) << "ElmSettingsCompare"
+                                  << "    All Entry Points relay activation code";
+        QTest::newRow("special codes") << specialcodes::compareCodes("Elm", {}, {}) << "ElmSpecialCodesCompare"
+                                       << "    All Entry Points Master Entry Code";
+    }
+    void reportsOfEachDataSet()
+    {
+        QFETCH(reports::Comparison, comparison);
+        QFETCH(QString, row);
+        const reports::Report r = reports::comparisonReport(comparison, QDate(2026, 12, 10));
+        QTEST(r.proposedName, "proposed");
+        QVERIFY2(std::any_of(r.fileLines.cbegin(), r.fileLines.cend(),
+                             [&row](const QString &line) { return line.startsWith(row); }),
+                 qPrintable(r.fileLines.join('\n')));
     }
 
     void countLine_data()

@@ -150,6 +150,17 @@ private Q_SLOTS:
 
         report = tenants::tenantReport("Oak Court", "Tenant List: Tarvix", "Tarvix", {}, kDate);
         QCOMPARE(reports::fileBytes(report.fileLines), golden("tenants-empty.txt"));
+
+        // Two tenants with one code are marked; a removed tenant's dashes are no code.
+        const QStringList shared{
+            tenants::TenantListLine({"1", "Abernathy", "1A", "555-0100", "1011"}),
+            tenants::TenantListLine({"2", "------------", "---", "--------", "------"}),
+            tenants::TenantListLine({"3", "Jones", "3C", "555-0300", "1011"}),
+            tenants::TenantListLine({"4", "Kim", "4D", "555-0400", "4444"}),
+            tenants::TenantListLine({"5", "Lee", "5E", "555-0500", "------"})};
+        report = tenants::tenantReport("Oak Court", "Tenant List: Database", "Database", shared, kDate);
+        QCOMPARE(reports::fileBytes(report.fileLines), golden("tenants-shared-code.txt"));
+        QCOMPARE(texts(report.printLines).mid(15), report.fileLines.mid(8) + QStringList{QString(5, ' ')});
     }
 
     void tenantListPrintout()

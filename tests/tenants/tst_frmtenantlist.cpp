@@ -79,6 +79,7 @@ private Q_SLOTS:
     void applyStoresPlaceholders();
     void refusedApplyLeavesTableAndKeepsTrimmedBoxes();
     void newLocationSurvivesAListClick();
+    void appliedTenantStaysSelectedAndASharedCodeIsNamed();
     void applyRefusesWhenTheTableChangedUnderTheScreen_data();
     void applyRefusesWhenTheTableChangedUnderTheScreen();
     void oddTablesNeverCrash_data();
@@ -589,6 +590,33 @@ void TenantListScreenTest::newLocationSurvivesAListClick()
     expected << copy;
     QCOMPARE(tableRows(), expected);
     QCOMPARE(list()->count(), 3);
+}
+
+// Apply re-makes the screen with the tenant it stored still selected; a code
+// another tenant holds is stored and said once the list is up.
+void TenantListScreenTest::appliedTenantStaysSelectedAndASharedCodeIsNamed()
+{
+    writeTenants(tenantsUpTo(3)); // all three hold 1234
+    showScreen();
+    clickLine(1);
+    box("txtName")->setText(QStringLiteral("Lee"));
+    QTest::mouseClick(button("cmdApply"), Qt::LeftButton);
+    reloaded(m_screen);
+    QTRY_COMPARE(m_seam->texts(), QStringList{"Entry Code 1234 is also the code of Tenant1 (location 1), Tenant3 "
+                                              "(location 3). The Tarvix cannot tell these tenants apart."});
+    QCOMPARE(list()->currentRow(), 1);
+    QCOMPARE(box("txtID")->text(), QStringLiteral("2"));
+    QCOMPARE(box("txtName")->text(), QStringLiteral("Lee"));
+    QCOMPARE(tableRows()[1], (QStringList{"2", "Lee", "102", "555-0100", "1234"}));
+
+    m_seam->clear();
+    box("txtAccessCode")->setText(QStringLiteral("9999"));
+    QTest::mouseClick(button("cmdApply"), Qt::LeftButton);
+    reloaded(m_screen);
+    QTest::qWait(20);
+    QVERIFY(m_seam->messages.isEmpty());
+    QCOMPARE(list()->currentRow(), 1);
+    QCOMPARE(box("txtAccessCode")->text(), QStringLiteral("9999"));
 }
 
 void TenantListScreenTest::applyRefusesWhenTheTableChangedUnderTheScreen_data()

@@ -1,4 +1,5 @@
 // The tenant list's pure rules, case by case.
+#include "tenants/sharedcodes.h"
 #include "tenants/tenantline.h"
 #include "tenants/tenantrules.h"
 
@@ -27,7 +28,46 @@ private Q_SLOTS:
     void selection();
     void checkApply_data();
     void checkApply();
+    void sharedCodes_data();
+    void sharedCodes();
 };
+
+// Tenants holding one code are found and named; a removed tenant's dashes,
+// an empty code and the hint line's "below" share nothing.
+void TenantCoreTest::sharedCodes_data()
+{
+    QTest::addColumn<QList<TenantFields>>("rows");
+    QTest::addColumn<int>("applied");
+    QTest::addColumn<QList<int>>("sharing");
+    QTest::addColumn<QString>("warning");
+    const TenantFields abernathy{"1", "Abernathy", "1A", "555-0100", "1011"};
+    const TenantFields jones{"2", "Jones", "2B", "555-0200", "1011"};
+    const TenantFields removed{"3", "------------", "---", "--------", "------"};
+    const TenantFields removedToo{"4", "------------", "---", "--------", "------"};
+    const TenantFields kim{"5", "Kim", "5E", "555-0500", "4444"};
+    QTest::newRow("two share a code") << QList<TenantFields>{abernathy, jones, kim} << 1 << QList<int>{0, 1}
+                                      << "Entry Code 1011 is also the code of Abernathy (location 1). "
+                                         "The Tarvix cannot tell these tenants apart.";
+    QTest::newRow("three share it") << QList<TenantFields>{abernathy, kim, jones, {"6", "Lee", "6", "", "1011"}} << 0
+                                    << QList<int>{0, 2, 3}
+                                    << "Entry Code 1011 is also the code of Jones (location 2), Lee (location 6). "
+                                       "The Tarvix cannot tell these tenants apart.";
+    QTest::newRow("removed tenants share no code") << QList<TenantFields>{removed, removedToo, kim} << 0
+                                                   << QList<int>{} << QString();
+    QTest::newRow("codes all differ") << QList<TenantFields>{abernathy, kim} << 1 << QList<int>{} << QString();
+}
+
+void TenantCoreTest::sharedCodes()
+{
+    QFETCH(QList<TenantFields>, rows);
+    QFETCH(int, applied);
+    QFETCH(QString, warning);
+    QStringList lines;
+    for (const TenantFields &row : rows)
+        lines << tenants::TenantListLine(row);
+    QTEST(tenants::linesSharingCode(lines), "sharing");
+    QCOMPARE(tenants::sharedCodeWarning(lines, applied).value_or(QString()), warning);
+}
 
 void TenantCoreTest::tenantListLine_data()
 {

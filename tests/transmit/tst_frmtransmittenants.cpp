@@ -230,14 +230,14 @@ private Q_SLOTS:
         auto *changes = screen()->findChild<QPushButton *>("cmdWriteChanges");
         QVERIFY(changes->isVisible() && changes->isEnabled());
         const QString offer = screen()->findChild<QLabel *>("lblChanges")->text();
-        QVERIFY2(offer.startsWith("differences from the read of " + history::shortTime(entries[0].time) +
+        QVERIFY2(offer.startsWith("Differences from the read of " + history::shortTime(entries[0].time) +
                                   ": 1 record\n"),
                  qPrintable(offer));
         QVERIFY(offer.contains("keypad"));
         fx->seam.clear();
         const int before = simulator->commands().size();
         click("cmdWriteChanges");
-        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully"}));
+        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully\n1 record was sent."}));
         QCOMPARE(simulator->commands().mid(before), (QList<QByteArray>{"MW1+4321" + QByteArray(34, '0')}));
         controllerHoldsTheDatabase();
         entries = historyEntries();
@@ -269,7 +269,7 @@ private Q_SLOTS:
         const int before = simulator->commands().size();
         fx->seam.clear();
         click("cmdWriteChanges");
-        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully"}));
+        QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully\n2 records were sent."}));
         QCOMPARE(simulator->commands().size() - before, 2);
         QVERIFY(simulator->commands().mid(before)[0].startsWith("MW1+2222"));
         controllerHoldsTheDatabase();
