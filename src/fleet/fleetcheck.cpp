@@ -195,7 +195,7 @@ CheckResult checkController(comm::ControllerLink &line, const Snapshot &snapshot
             }
             if (reads.garbled) {
                 closeSession(line);
-                return done(Verdict::NotUnderstood, QStringLiteral("%1: a reply that is not one").arg(set));
+                return done(Verdict::NotUnderstood, QStringLiteral("%1: a reply the program does not understand").arg(set));
             }
         }
     } catch (const comm::LinkError &) {
