@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -104,9 +105,11 @@ private Q_SLOTS:
 
         auto database = db::Database::open(app::session().DatabasePath);
         const QList<history::Entry> entries = history::HistoryStore(*database).entries("B0").entries;
-        QCOMPARE(entries.size(), 4); // the write, then the three reads
-        QCOMPARE(entries[0].direction, history::Direction::Read);
-        QCOMPARE(entries[0].result, history::Result::Complete);
+        QCOMPARE(entries.size(), 3); // the three reads (the write above is the test's own, unrecorded)
+        for (const history::Entry &entry : entries) {
+            QCOMPARE(entry.direction, history::Direction::Read);
+            QCOMPARE(entry.result, history::Result::Complete);
+        }
     }
 
     void cancelEndsEverySessionInFlight()
