@@ -28,7 +28,7 @@ namespace {
 void writeSet(Context &context, const Invocation &call)
 {
     const DataSet set = dataSetOf(call.words[0]);
-    if (call.has("all") || call.has("parallel") || call.words.size() != 2) {
+    if (call.has("all") || call.has("parallel") || call.has("set") || call.words.size() != 2) {
         if (call.has("network") || call.has("modem") || call.has("rfc2217"))
             fail(kUsage, QStringLiteral("a write to many buildings reaches each by its own way "
                                         "(tarvix-cli connection BUILDING)"));
@@ -186,12 +186,14 @@ QList<Command> controllerCommands()
     return {
         {"write",
          {kDataSetWords, "[BUILDING...]"},
-         kLineUsage + QStringLiteral(" [--changes-only] [--all] [--parallel N]"),
+         kLineUsage + QStringLiteral(" [--changes-only] [--all] [--parallel N] [--set NAME=VALUE]"),
          "Writes a data set from the database into the building's controller (or several, or --all) and checks it.",
          line + QList<QCommandLineOption>{
           {"changes-only", "Tenants: write only the records that differ from the controller's last known list."},
           {"all", "Every building that has a way to reach its controller set (tarvix-cli connection)."},
-          {"parallel", "With several buildings: reach up to N device servers at once (1 to 16, default 4).", "N"}},
+          {"parallel", "With several buildings: reach up to N device servers at once (1 to 16, default 4).", "N"},
+          {"set", "Settings or codes, with several buildings: that one value (named as show names it) in each, "
+                  "every other value kept, stored once the controller has it.", "NAME=VALUE"}},
          writeSet},
         {"read",
          {kDataSetWords, "BUILDING"},

@@ -225,6 +225,28 @@ void writeToMany(Context &context, const Invocation &call, const QString &dataSe
     if (changesOnly && dataSet != history::kTenants)
         fail(kUsage, QStringLiteral("--changes-only writes the tenant list only"));
 
+    // --set NAME=VALUE: that one value in every building, each one's others kept.
+    QString setName, setValue;
+    int setIndex = -1;
+    if (call.has("set")) {
+        const QString given = call.value("set");
+        const qsizetype equals = given.indexOf(QLatin1Char('='));
+        setName = given.left(equals).trimmed();
+        setValue = given.mid(equals + 1);
+        if (dataSet == history::kSettings) {
+            const QStringList boxes = settings::boxNames();
+            for (int i = 0; i < boxes.size(); ++i)
+                if (boxes[i].mid(3) == setName)
+                    setIndex = i;
+        } else if (dataSet == history::kCodes) {
+            for (int i = 0; i < int(specialcodes::entries().size()); ++i)
+                if (specialcodes::entries()[size_t(i)].caption == setName)
+                    setIndex = i;
+        }
+        if (equals < 0 || setIndex < 0)
+            fail(kUsage, QStringLiteral("--set takes NAME=VALUE, NAME a setting or special code as show names it"));
+    }
+
     QList<fleet::WriteJob> jobs;
     QStringList refused;
     for (const Building &b : chosen) {
@@ -239,7 +261,10 @@ void writeToMany(Context &context, const Invocation &call, const QString &dataSe
         }
         job.way = *way;
         if (dataSet == history::kSettings) {
-            const settings::Validation checked = settings::validate(context.storedSettings(b));
+            settings::SettingsValues typed = context.storedSettings(b);
+            if (setIndex >= 0)
+                typed = fleet::withSetting(typed, settings::boxNames()[setIndex], setValue);
+            const settings::Validation checked = settings::validate(typed);
             if (checked.failure) {
                 refused << b.name + QStringLiteral(": ") + checked.failure->box.mid(3) + QStringLiteral(": ") +
                                checked.failure->message;
@@ -248,6 +273,8 @@ void writeToMany(Context &context, const Invocation &call, const QString &dataSe
             job.settings = checked.values;
         } else if (dataSet == history::kCodes) {
             job.codes = context.storedCodes(b);
+            if (setIndex >= 0)
+                job.codes = fleet::withCode(job.codes, setIndex, setValue);
             if (const std::optional<specialcodes::Refusal> refusal = specialcodes::checkCodes(job.codes)) {
                 refused << b.name + QStringLiteral(": ") + specialcodes::entries()[refusal->entry].caption +
                                QStringLiteral(": ") + refusal->message;
@@ -302,6 +329,14 @@ void writeToMany(Context &context, const Invocation &call, const QString &dataSe
                 settings::storeSettings(*stored.database, *stored.recordset, jobs[index].settings);
             } catch (const db::DbError &) {
                 say(QStringLiteral("%1: the settings were sent but could not be stored").arg(result.building));
+            }
+        }
+        if (result.outcome == fleet::WriteOutcome::Verified && dataSet == history::kCodes && setIndex >= 0) {
+            try {
+                db::OpenedTable stored = context.openTable(db::specialCodesTableName(result.building));
+                specialcodes::storeCodes(*stored.database, *stored.recordset, jobs[index].codes);
+            } catch (const db::DbError &) {
+                say(QStringLiteral("%1: the special codes were sent but could not be stored").arg(result.building));
             }
         }
     });

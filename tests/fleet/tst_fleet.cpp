@@ -239,6 +239,17 @@ private Q_SLOTS:
         QVERIFY(mend.out.contains(name(17) + ": verified"));
         QVERIFY(mend.out.contains(name(21) + ": not reachable"));
         QCOMPARE(fleet->controller(17).memory().specialCodes[0], QByteArray("123456"));
+
+        // One value set in several buildings keeps each one's other values.
+        const QByteArray maintenance = fleet->controller(1).memory().specialCodes[1];
+        const Run one = cli({"write", "codes", name(0), name(1), "--set", "Master Entry Code=654321"});
+        QCOMPARE(one.status, 0);
+        for (int i : {0, 1}) {
+            QCOMPARE(fleet->controller(i).memory().specialCodes[0], QByteArray("654321"));
+            QCOMPARE(fleet->controller(i).memory().specialCodes[1], maintenance);
+        }
+        QVERIFY(cli({"show", "codes", name(1)}).out.contains("654321"));
+        QCOMPARE(fleet->controller(2).memory().specialCodes[0], QByteArray("123456"));
     }
 };
 
