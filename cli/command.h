@@ -28,7 +28,7 @@ struct Invocation {
 struct Command {
     QString name;
     QStringList arguments;  // one name per word, as usage shows them: "settings|codes|tenants", "BUILDING";
-                            // "[BUILDING]" may be left out
+                            // "[BUILDING]" may be left out, "[BUILDING...]" given any number of times
     QString optionsUsage;   // how usage shows the command's own options: "[-o FILE]"
     QString summary;        // one line for the command's --help
     QList<QCommandLineOption> options;
@@ -43,6 +43,7 @@ QList<Command> importCommands();
 QList<Command> compareCommands();
 QList<Command> historyCommands();
 QList<Command> copyCommands();
+QList<Command> fleetCommands();
 
 // Every command, in the order usage lists them.
 const QList<Command> &allCommands();

@@ -14,7 +14,7 @@ const QList<Command> &allCommands()
     static const QList<Command> commands = [] {
         QList<Command> all;
         all << buildingCommands() << dataCommands() << controllerCommands() << importCommands()
-            << compareCommands() << historyCommands() << copyCommands();
+            << compareCommands() << historyCommands() << copyCommands() << fleetCommands();
         return all;
     }();
     return commands;
@@ -152,7 +152,9 @@ int runCommandLine(const QStringList &arguments, const QString &executableFolder
     // An argument shown in brackets ("[BUILDING]") may be left out.
     const auto required = std::count_if(command->arguments.begin(), command->arguments.end(),
                                         [](const QString &a) { return !a.startsWith(QLatin1Char('[')); });
-    if (call.words.size() < required || call.words.size() > command->arguments.size())
+    // The last argument ending in "..." takes any number of words.
+    const bool many = !command->arguments.isEmpty() && command->arguments.last().endsWith(QLatin1String("...]"));
+    if (call.words.size() < required || (!many && call.words.size() > command->arguments.size()))
         fail(kUsage, QStringLiteral("%1 takes %2 argument(s)\n").arg(command->name).arg(command->arguments.size()) +
                          usageText());
 

@@ -10,6 +10,7 @@
 #include "cli/status.h"
 #include "db/buildingtables.h"
 #include "db/serveraddress.h"
+#include "link/networkstore.h"
 #include "link/exchange.h"
 #include "link/serialtrace.h"
 #include "settings/settingswire.h"
@@ -135,8 +136,32 @@ specialcodes::Codes Context::storedCodes(const Building &b)
     }
 }
 
-void Context::connect(const std::optional<QString> &dial)
+std::optional<fleet::Way> Context::wayOf(const Building &b)
 {
+    const std::shared_ptr<db::Database> database = openTable(db::kMainTable).database;
+    fleet::Way way;
+    way.commPort = m_port;
+    try {
+        switch (comm::loadReach(*database, b.name)) {
+        case comm::Reach::Network:
+            way.network = comm::loadNetworkAddress(*database, b.name);
+            return way;
+        case comm::Reach::Modem:
+            way.dial = b.phone;
+            return way;
+        case comm::Reach::None:
+        case comm::Reach::Unset:
+            break;
+        }
+    } catch (const db::DbError &) {
+        fail(kNoDatabase, kNoDatabaseText);
+    }
+    return std::nullopt;
+}
+
+void Context::connect(const std::optional<QString> &given)
+{
+    const std::optional<QString> dial = given ? given : m_dial;
     if (dial && comm::dialString(*dial).isEmpty())
         fail(kUsage, QStringLiteral("--modem needs a number to dial"));
     if (dial && m_network)
@@ -156,7 +181,8 @@ void Context::connect(const std::optional<QString> &dial)
 void Context::record(const history::Entry &entry)
 {
     history::Entry made = entry;
-    made.via = m_via;
+    if (made.via.isEmpty())
+        made.via = m_via;
     try {
         history::HistoryStore(*openTable(db::kMainTable).database).append(made);
     } catch (const db::ReadOnly &) {

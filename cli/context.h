@@ -8,6 +8,7 @@
 #include "specialcodes/specialcodes.h"
 #include "tenants/tenantline.h"
 #include "db/tablewalk.h"
+#include "fleet/fleetcheck.h"
 
 #include <optional>
 
@@ -42,6 +43,12 @@ public:
     // given, or to the device server chosen by useNetwork.
     void connect(const std::optional<QString> &dial);
     void useNetwork(const std::optional<comm::NetworkAddress> &address) { m_network = address; }
+    // The number connect dials when none is given.
+    void useModem(const std::optional<QString> &number) { m_dial = number; }
+    // How the building's controller is reached when no way is given: its
+    // remembered device server, or the modem to its phone number; none when
+    // no way is set or it is set to none.
+    std::optional<fleet::Way> wayOf(const Building &b);
     void endSession();
     // The controller stopped answering: the port is closed and the command ends with status 4.
     [[noreturn]] void lineLost();
@@ -64,6 +71,7 @@ private:
     QString m_databasePath;
     qint16 m_port = 1;
     std::optional<comm::NetworkAddress> m_network;
+    std::optional<QString> m_dial;
     QString m_via;
     comm::ControllerLink m_line;
 };

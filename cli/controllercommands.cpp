@@ -1,6 +1,7 @@
 // write, read, report: the exchanges with a building's controller.
 #include "cli/command.h"
 #include "cli/datasets.h"
+#include "cli/fleetcommands.h"
 #include "cli/lineoptions.h"
 #include "cli/output.h"
 #include "cli/status.h"
@@ -26,8 +27,15 @@ namespace {
 
 void writeSet(Context &context, const Invocation &call)
 {
-    chooseLine(context, call);
     const DataSet set = dataSetOf(call.words[0]);
+    if (call.has("all") || call.has("parallel") || call.has("set") || call.words.size() != 2) {
+        if (call.has("network") || call.has("modem") || call.has("rfc2217"))
+            fail(kUsage, QStringLiteral("a write to many buildings reaches each by its own way "
+                                        "(tarvix-cli connection BUILDING)"));
+        writeToMany(context, call, historyName(set));
+        return;
+    }
+    chooseLine(context, call);
     const Building b = context.building(call.words[1]);
     // Everything is checked before the line is touched, as Write checks before it sends.
     settings::Validation checkedSettings;
@@ -177,11 +185,15 @@ QList<Command> controllerCommands()
     const QList<QCommandLineOption> line = lineOptions();
     return {
         {"write",
-         {kDataSetWords, "BUILDING"},
-         kLineUsage + QStringLiteral(" [--changes-only]"),
-         "Writes a data set from the database into the building's controller and checks it.",
+         {kDataSetWords, "[BUILDING...]"},
+         kLineUsage + QStringLiteral(" [--changes-only] [--all] [--parallel N] [--set NAME=VALUE]"),
+         "Writes a data set from the database into the building's controller (or several, or --all) and checks it.",
          line + QList<QCommandLineOption>{
-          {"changes-only", "Tenants: write only the records that differ from the controller's last known list."}},
+          {"changes-only", "Tenants: write only the records that differ from the controller's last known list."},
+          {"all", "Every building that has a way to reach its controller set (tarvix-cli connection)."},
+          {"parallel", "With several buildings: reach up to N device servers at once (1 to 16, default 4).", "N"},
+          {"set", "Settings or codes, with several buildings: that one value (named as show names it) in each, "
+                  "every other value kept, stored once the controller has it.", "NAME=VALUE"}},
          writeSet},
         {"read",
          {kDataSetWords, "BUILDING"},

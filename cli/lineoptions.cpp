@@ -12,12 +12,32 @@ QList<QCommandLineOption> lineOptions()
             {"rfc2217", "With --network: the device server speaks RFC 2217 (COM port control)."}};
 }
 
+namespace {
+
+// No way given: the one `tarvix-cli connection` (or the Connect screen) set
+// for the building, if any; else the comm port, as always.
+void useRememberedWay(Context &context, const QString &name)
+{
+    for (const Building &b : context.liveBuildings())
+        if (b.name == name) {
+            if (const std::optional<fleet::Way> way = context.wayOf(b)) {
+                context.useNetwork(way->network);
+                context.useModem(way->dial);
+            }
+            return;
+        }
+}
+
+} // namespace
+
 // --network HOST:PORT [--rfc2217]: the controller behind a device server.
 void chooseLine(Context &context, const Invocation &call)
 {
     if (!call.has("network")) {
         if (call.has("rfc2217"))
             fail(kUsage, QStringLiteral("--rfc2217 goes with --network HOST:PORT"));
+        if (!call.has("modem") && call.words.size() > 1)
+            useRememberedWay(context, call.words[1]);
         return;
     }
     std::optional<comm::NetworkAddress> address = comm::parseHostPort(call.value("network"));

@@ -2,6 +2,7 @@
 // with --tcp a device server in front of it on a loopback port. Prints the
 // device path (with --tcp the address) as the first line on standard output and serves
 // until SIGINT or SIGTERM, or until --hangup-after closes the line.
+#include "sim/fleet.h"
 #include "sim/simulator.h"
 #include "sim/tcpfront.h"
 
@@ -30,9 +31,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     app.setApplicationName("tarvix-sim");
 
-    const sim::ParsedArguments parsed = sim::parseArguments(app.arguments());
+    const sim::FleetArguments fleet = sim::takeFleetArguments(app.arguments());
+    if (!fleet.error.isEmpty()) {
+        std::fprintf(stderr, "tarvix-sim: %s\n", qPrintable(fleet.error));
+        return 2;
+    }
+    const sim::ParsedArguments parsed = sim::parseArguments(fleet.rest);
     if (parsed.help) {
-        std::fputs(qPrintable(parsed.helpText), stdout);
+        std::fputs(qPrintable(parsed.helpText + sim::kFleetHelp), stdout);
         return 0;
     }
     if (!parsed.versionText.isEmpty()) {
@@ -57,6 +63,20 @@ int main(int argc, char *argv[])
     ::sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+
+    if (fleet.controllers > 0) {
+        sim::Fleet controllers;
+        QString error;
+        if (!controllers.start(fleet, &error)) {
+            std::fprintf(stderr, "tarvix-sim: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(controllers.addresses().join(QLatin1Char('\n'))));
+        std::fflush(stdout);
+        const int code = app.exec();
+        controllers.stop();
+        return code;
+    }
 
     sim::Simulator simulator(parsed.options);
     QObject::connect(&simulator, &sim::Simulator::lineClosed, &app, &QCoreApplication::quit);

@@ -1,4 +1,5 @@
 #include "buildings/frmbldgselect.h"
+#include "fleet/frmcheckcontrollers.h"
 #include "app/appfolder.h"
 #include "app/databasechoice.h"
 #include "app/frmsignon.h"
@@ -58,6 +59,7 @@ frmBldgSelect::frmBldgSelect(QWidget *parent)
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmBldgSelect::mnuFileExit_Click);
     connect(ui->mnuToolsCommport, &QAction::triggered, this, &frmBldgSelect::mnuToolsCommport_Click);
     connect(ui->mnuToolsHistory, &QAction::triggered, this, &frmBldgSelect::mnuToolsHistory_Click);
+    connect(ui->mnuToolsCheckControllers, &QAction::triggered, this, [] { fleet::frmCheckControllers::open(); });
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmBldgSelect::mnuHelpAbout_Click);
     connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmBldgSelect::mnuHelpHelp_Click);
 }

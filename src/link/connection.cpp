@@ -1,5 +1,4 @@
 #include "link/connection.h"
-#include "app/sessionstate.h"
 #include "link/exchange.h"
 #include "ui/seam.h"
 
@@ -11,17 +10,16 @@ const QString kCarriageReturn = QStringLiteral("\r");
 
 ConnectOutcome handshake(ControllerLink &line)
 {
-    app::SessionState &s = app::session();
     line.FlushInput();
     line.SendCommand(QStringLiteral("HI"));
     // A controller may put other characters before its "OK" CR: whatever
     // comes within the time-out is taken, and the wait ends at the "OK" CR.
-    s.LastReply = line.ReadReply(kHandshakeReplyLimit, kHandshakeTimeout, [](const QByteArray &arrived) {
+    const QString reply = keepLastReply(line.ReadReply(kHandshakeReplyLimit, kHandshakeTimeout, [](const QByteArray &arrived) {
         return handshakeAccepted(QString::fromLatin1(arrived));
-    });
+    }));
     if (ui::seam().ending())
         return ConnectOutcome::Ending;
-    if (!handshakeAccepted(s.LastReply)) {
+    if (!handshakeAccepted(reply)) {
         line.Close(); // every "not found" closes the port, so a retry starts afresh
         return ConnectOutcome::NotFound;
     }
@@ -54,7 +52,6 @@ private:
 ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const std::optional<QString> &dialNumber,
                                  const AbortableWait &dialing)
 {
-    app::SessionState &s = app::session();
     // Every "not found" closes the port, so a retry starts afresh.
     auto notFound = [&line] {
         line.Close();
@@ -69,19 +66,19 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
         return notFound();
     if (dialNumber) {
         const QString dial = dialString(*dialNumber);
+        QString dialed;
         line.WriteText(QStringLiteral("ATE0"));
         line.WriteText(kCarriageReturn);
-        s.LastReply = line.ReadReply(12, kEchoOffTimeout);
-        if (!s.LastReply.contains(QLatin1String("OK")))
+        if (!keepLastReply(line.ReadReply(12, kEchoOffTimeout)).contains(QLatin1String("OK")))
             return notFound();
         {
             const AnnouncedWait announced(dialing);
             line.WriteText(QStringLiteral("ATDT"));
             line.WriteText(dial);
             line.WriteText(kCarriageReturn);
-            s.LastReply = line.ReadReply(10, kDialTimeout, dialRefused);
+            dialed = keepLastReply(line.ReadReply(10, kDialTimeout, dialRefused));
         }
-        if (!s.LastReply.contains(QLatin1String("CONN"))) {
+        if (!dialed.contains(QLatin1String("CONN"))) {
             line.WriteText(QStringLiteral("ATH0"));
             line.WriteText(kCarriageReturn);
             return notFound();

@@ -1,4 +1,5 @@
 #include "link/controllerlink.h"
+#include "link/linethread.h"
 #include "link/serialtrace.h"
 #include "ui/seam.h"
 #include "ui/waitstate.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 namespace comm {
@@ -60,6 +62,12 @@ private:
 };
 
 } // namespace
+
+bool onUserInterfaceThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
 
 ControllerLink::ControllerLink(QObject *parent) : QObject(parent)
 {
@@ -315,8 +323,12 @@ bool ControllerLink::waitUntil(milliseconds timeout, const std::function<bool()>
     connect(this, &ControllerLink::lineFailed, &loop, &QEventLoop::quit);
     connect(this, &ControllerLink::waitInterrupted, &loop, &QEventLoop::quit);
     connect(&ui::seam(), &ui::Seam::programEnding, &loop, &QEventLoop::quit);
-    const ui::WaitScope waiting;
-    const InputBlocker blocker(m_interrupter);
+    std::optional<ui::WaitScope> waiting;
+    std::optional<InputBlocker> blocker;
+    if (onUserInterfaceThread()) {
+        waiting.emplace();
+        blocker.emplace(m_interrupter);
+    }
     timer.start(timeout);
     loop.exec();
     if (!timer.isActive() && !done())
@@ -341,7 +353,9 @@ QString ControllerLink::ReadReply(int count, milliseconds timeout,
 void ControllerLink::FlushInput()
 {
     requireOpen();
-    const ui::WaitScope waiting;
+    std::optional<ui::WaitScope> waiting;
+    if (onUserInterfaceThread())
+        waiting.emplace();
     while (!ReadReply(1, kFlushQuietTime).isEmpty()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (ui::seam().ending())

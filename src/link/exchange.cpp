@@ -1,15 +1,25 @@
 #include "link/exchange.h"
 #include "app/sessionstate.h"
+#include "link/linethread.h"
 
 namespace comm {
 
 QString exchange(ControllerLink &line, const QString &command, int count)
 {
     line.SendCommand(command);
-    app::session().LastReply = line.ReadReply(count, kCommandTimeout);
-    if (app::session().LastReply.isEmpty())
+    const QString reply = keepLastReply(line.ReadReply(count, kCommandTimeout));
+    if (reply.isEmpty())
         line.countSilentExchange();
-    return app::session().LastReply;
+    return reply;
+}
+
+const QString &keepLastReply(const QString &reply)
+{
+    // A line driven by a worker thread keeps its replies to itself: the
+    // session belongs to the user-interface thread.
+    if (onUserInterfaceThread())
+        app::session().LastReply = reply;
+    return reply;
 }
 
 void endSession(ControllerLink &line)

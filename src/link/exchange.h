@@ -10,6 +10,10 @@ inline const QString kAcknowledgement = QStringLiteral("OK\r");
 
 QString exchange(ControllerLink &line, const QString &command, int count);
 
+// Keeps `reply` in LastReply when the line runs on the user-interface thread
+// (a line of a worker thread keeps its own); returns it.
+const QString &keepLastReply(const QString &reply);
+
 // Settings applied again and "BY" sent on the open port; nothing is read.
 void endSession(ControllerLink &line);
 

@@ -24,7 +24,15 @@ std::optional<NetworkAddress> loadNetworkAddress(db::Database &database, const Q
     return NetworkAddress{host.trimmed(), quint16(port.trimmed().toUInt()), rows->text(Rfc2217) == QLatin1String("1")};
 }
 
-void saveNetworkAddress(db::Database &database, const QString &building, const NetworkAddress &address)
+namespace {
+
+// A way other than the network is an empty host and its word in the port
+// column, which no address check lets through, so the Connect screen sees
+// nothing remembered.
+const QString kModemWord = QStringLiteral("modem");
+const QString kNoneWord = QStringLiteral("none");
+
+void saveRow(db::Database &database, const QString &building, const QString &host, const QString &port, bool rfc2217)
 {
     const QString table = networkTableName(building);
     db::Transaction transaction(database);
@@ -35,11 +43,41 @@ void saveNetworkAddress(db::Database &database, const QString &building, const N
         rows->addNew();
     else
         rows->edit();
-    rows->setValue(Host, address.host);
-    rows->setValue(Port, QString::number(address.port));
-    rows->setValue(Rfc2217, address.rfc2217 ? QStringLiteral("1") : QStringLiteral("0"));
+    rows->setValue(Host, host);
+    rows->setValue(Port, port);
+    rows->setValue(Rfc2217, rfc2217 ? QStringLiteral("1") : QStringLiteral("0"));
     rows->update();
     transaction.commit();
+}
+
+} // namespace
+
+void saveNetworkAddress(db::Database &database, const QString &building, const NetworkAddress &address)
+{
+    saveRow(database, building, address.host, QString::number(address.port), address.rfc2217);
+}
+
+Reach loadReach(db::Database &database, const QString &building)
+{
+    if (loadNetworkAddress(database, building))
+        return Reach::Network;
+    const QString table = networkTableName(building);
+    if (!database.walkTo(table))
+        return Reach::Unset;
+    const std::unique_ptr<db::Recordset> rows = database.openRecordset(table);
+    if (rows->eof() || rows->columnCount() <= Rfc2217 || !rows->text(Host).isEmpty())
+        return Reach::Unset;
+    if (rows->text(Port) == kModemWord)
+        return Reach::Modem;
+    if (rows->text(Port) == kNoneWord)
+        return Reach::None;
+    return Reach::Unset;
+}
+
+void saveReach(db::Database &database, const QString &building, Reach reach)
+{
+    if (reach == Reach::Modem || reach == Reach::None)
+        saveRow(database, building, QString(), reach == Reach::Modem ? kModemWord : kNoneWord, false);
 }
 
 } // namespace comm

@@ -17,4 +17,14 @@ std::optional<NetworkAddress> loadNetworkAddress(db::Database &database, const Q
 // Made or replaced in one transaction. Throws db::DbError.
 void saveNetworkAddress(db::Database &database, const QString &building, const NetworkAddress &address);
 
+// How a check of many buildings, and a command with no way given, reach a
+// building's controller: the device server above, a call through the modem
+// on the comm port to the building's phone number, or not at all. Kept in
+// the same row, so the Connect screen and the command line agree.
+enum class Reach { Unset, Network, Modem, None };
+// Throws db::DbError.
+Reach loadReach(db::Database &database, const QString &building);
+// Modem or None; the address is forgotten. Throws db::DbError.
+void saveReach(db::Database &database, const QString &building, Reach reach);
+
 } // namespace comm

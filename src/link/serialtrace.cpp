@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
 
 #include <memory>
 
@@ -9,10 +10,13 @@ namespace comm {
 
 namespace {
 std::unique_ptr<QFile> g_trace;
+// Lines of worker threads trace into the same file.
+QMutex g_traceLock;
 }
 
 bool startTrace(const QString &path)
 {
+    const QMutexLocker locked(&g_traceLock);
     g_trace.reset();
     if (path.isEmpty())
         return true;
@@ -37,6 +41,7 @@ QString traceLine(const QString &time, TraceDirection direction, const QByteArra
 
 void trace(TraceDirection direction, const QByteArray &bytes)
 {
+    const QMutexLocker locked(&g_traceLock);
     if (!g_trace)
         return;
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));

@@ -1,0 +1,107 @@
+// A check of many buildings against one building's line time: N buildings
+// (100 unless TARVIX_BENCH_FLEET says otherwise) of 250 tenants, each behind
+// its own simulated device server paced at 9600 baud, checked 8 at a time by
+// tarvix-cli. With 8 lines at once the physical limit is ceil(N / 8) rounds
+// of one building's check; the budget is 1.2 times that, and the tool's
+// resident memory under 200 MB.
+#include "support/benchtable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kParallel = 8;
+constexpr int kTenants = 250;
+
+QTemporaryDir folder;
+
+int cli(const QStringList &args, QString *out = nullptr)
+{
+    QProcess process;
+    process.start(QStringLiteral(TARVIX_CLI_PROGRAM), QStringList{"--app-dir", folder.path()} + args);
+    process.waitForFinished(-1);
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    return process.exitCode();
+}
+
+QString name(int i) { return QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')); }
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int buildings = qEnvironmentVariableIsSet("TARVIX_BENCH_FLEET") ? qEnvironmentVariableIntValue("TARVIX_BENCH_FLEET") : 100;
+
+    QProcess simulator;
+    simulator.setProgram(QStringLiteral(TARVIX_SIM_PROGRAM));
+    simulator.setArguments({"--tcp", "0", "--controllers", QString::number(buildings), "--baud", "9600"});
+    simulator.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    simulator.start();
+    QStringList addresses;
+    while (addresses.size() < buildings && simulator.waitForReadyRead(10000))
+        while (simulator.canReadLine())
+            addresses << QString::fromUtf8(simulator.readLine()).trimmed();
+    if (addresses.size() < buildings) {
+        bench::detail() << "the simulated fleet did not start\n";
+        return 1;
+    }
+
+    QByteArray csv = "ID,Name,Unit,Phone,Code\r\n";
+    for (int t = 1; t <= kTenants; ++t)
+        csv += QStringLiteral("%1,Tenant %1,%1,555%2,%3\r\n").arg(t).arg(t, 4, 10, QLatin1Char('0')).arg(100000 + t).toUtf8();
+    QFile list(folder.filePath("tenants.csv"));
+    list.open(QIODevice::WriteOnly);
+    list.write(csv);
+    list.close();
+    bench::detail() << "setting up " << buildings << " buildings\n";
+    bench::detail().flush();
+    for (int i = 0; i < buildings; ++i) {
+        cli({"add-building", name(i), "--address", "1 Main St", "--phone", "5550100", "--units", QString::number(kTenants),
+             "--manager", "M", "--mgr-phone", "5550101"});
+        cli({"import", "tenants", name(i), list.fileName()});
+        cli({"connection", name(i), "--network", addresses[i]});
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    cli({"check", name(0)});
+    const double one = double(clock.elapsed());
+    bench::detail() << "one building's check: " << one << " ms\n";
+
+    const int rounds = int(std::ceil(double(buildings) / kParallel));
+    QString out;
+    clock.restart();
+    cli({"check", "--all", "--parallel", QString::number(kParallel), "--csv"}, &out);
+    const double all = double(clock.elapsed());
+    bench::detail() << "all " << buildings << ": " << all << " ms; " << rounds << " rounds of one: " << rounds * one << " ms\n";
+    const int checked = int(out.count(QLatin1Char('\n'))) - 1;
+    if (checked != buildings)
+        bench::detail() << "only " << checked << " rows\n";
+
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const double megabytes = double(usage.ru_maxrss) / 1024.0;
+
+    bool good = bench::row(QStringLiteral("check %1 buildings of %2 tenants, %3 at once, 9600 baud").arg(buildings).arg(kTenants).arg(kParallel),
+                           bench::milliseconds(all),
+                           QStringLiteral("< 1.2 × %1 rounds of one (%2)").arg(rounds).arg(bench::milliseconds(1.2 * rounds * one)),
+                           all / (1.2 * rounds * one));
+    good &= bench::row(QStringLiteral("check of many: the tool's resident memory"), QStringLiteral("%1 MB").arg(megabytes, 0, 'f', 1),
+                       QStringLiteral("< 200 MB"), megabytes / 200.0);
+    simulator.terminate();
+    simulator.waitForFinished(2000);
+    return good ? 0 : 1;
+}
