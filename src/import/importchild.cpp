@@ -110,8 +110,10 @@ Summary importAll(const QString &source, const QString &scratch, int fd)
             throw Refusal{Report::SourceError, why::tooManyTenants(source, step.table, int(table.rows.size()))};
         createTable(*database, source, step.table, columns);
         db::addRows(*database, step.table, table.rows);
-        if (step.kind == TableKind::Tenants && step.building > 0)
+        if (step.kind == TableKind::Tenants && step.building > 0) {
             summary.tenants += int(table.rows.size());
+            summary.unsendable << unsendableTenants(names[step.building], table.rows);
+        }
     }
     transaction.commit();
     return summary;
@@ -161,7 +163,7 @@ int importInChild(const QString &source, const QString &scratch, int fd)
 {
     try {
         const Summary s = importAll(source, scratch, fd);
-        send(fd, Report::Done, {s.buildings, s.tenants, s.noSettings, s.noSpecialCodes});
+        send(fd, Report::Done, {s.buildings, s.tenants, s.noSettings, s.noSpecialCodes, s.unsendable});
         return 0;
     } catch (const Refusal &refusal) {
         send(fd, refusal.type, {refusal.message});

@@ -1,4 +1,7 @@
 #include "import/importrules.h"
+#include "tenants/tenantline.h"
+#include "tenants/tenantrecords.h"
+#include "tenants/tenantrules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,7 +88,38 @@ QString summaryText(const Summary &summary)
         text += QStringLiteral("; %1 buildings had no special codes table: %2")
                     .arg(summary.noSpecialCodes.size())
                     .arg(summary.noSpecialCodes.join(QStringLiteral(", ")));
+    if (!summary.unsendable.isEmpty())
+        text += QStringLiteral("; %1 tenants are kept as they are but cannot be written to a Tarvix until "
+                               "corrected: %2")
+                    .arg(summary.unsendable.size())
+                    .arg(summary.unsendable.join(QStringLiteral("; ")));
     return text;
+}
+
+QStringList unsendableTenants(const QString &building, const QList<QVariantList> &rows)
+{
+    QStringList found;
+    int more = 0;
+    for (int record = 0; record < rows.size(); ++record) {
+        const QVariantList &row = rows[record];
+        auto text = [&row](int column) { return row.value(column).toString(); };
+        const tenants::TenantFields fields{text(tenants::TenantId), text(tenants::TenantName),
+                                           text(tenants::TenantUnit), text(tenants::TenantPhone),
+                                           text(tenants::TenantCode)};
+        if (record == 0 && tenants::isHintUnit(fields.unit))
+            continue;
+        const std::optional<QString> problem =
+            tenants::recordWriteProblem(record, tenants::TenantListLine(fields));
+        if (!problem)
+            continue;
+        if (found.size() < kUnsendableListed)
+            found << building + QStringLiteral(": ") + *problem;
+        else
+            ++more;
+    }
+    if (more > 0)
+        found << building + QStringLiteral(": %1 more").arg(more);
+    return found;
 }
 
 namespace why {

@@ -5,6 +5,7 @@
 // file, and every text the user reads about it.
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace accessimport {
 
@@ -43,10 +44,19 @@ struct Summary {
     int tenants = 0;
     QStringList noSettings;
     QStringList noSpecialCodes;
+    // Tenants kept as they are in the file that Write will refuse, each
+    // "building: why" (the field named).
+    QStringList unsendable;
 };
 
 // "N buildings, M tenants imported; K buildings had no settings table: …"
 QString summaryText(const Summary &summary);
+
+// The rows of a building's tenant table (ID, name, unit, phone, code) that
+// Write would refuse, each "building: why", in table order; the hint row
+// is none. At most kUnsendableListed are named, then how many more.
+inline constexpr int kUnsendableListed = 100;
+QStringList unsendableTenants(const QString &building, const QList<QVariantList> &rows);
 
 // Why a source cannot be imported; every text names the file.
 namespace why {
