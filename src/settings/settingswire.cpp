@@ -88,7 +88,7 @@ bool block2Understood(const QString &reply)
                                   {8, 2, comm::kKeypadChars},    // relay code
                                   {10, 2, comm::kDigitChars},    // maximum call time
                                   {12, 9, comm::kKeypadChars},   // PBX number, security code
-                                  {21, 3, QStringLiteral("01")}}); // switches
+                                  {21, 3, QStringLiteral("01 ")}}); // switches: a blank reads disabled
 }
 
 namespace {

@@ -42,7 +42,7 @@ bool sendSettings(comm::ControllerLink &line, const SettingsValues &validated);
 
 // Whether a reply to "SR1" / "SR2" has the form the controller gives: its
 // exact length, a CR last, digits where the fields hold numbers, the keypad's
-// characters in keypad fields and "0" or "1" for a switch.
+// characters in keypad fields and "1", "0" or a blank for a switch.
 bool block1Understood(const QString &reply);
 bool block2Understood(const QString &reply);
 

@@ -274,7 +274,9 @@ private Q_SLOTS:
         QTest::newRow("block 2 shifted by a late character")
             << 2 << QStringLiteral("72405050505" "5A2917" "101\r00") << false;
         QTest::newRow("block 2 with a blank switch") << 2 << QStringLiteral("050505057240000" "5A2917" "1 1\r")
-                                                     << false;
+                                                     << true;
+        QTest::newRow("block 2 with a letter for a switch")
+            << 2 << QStringLiteral("050505057240000" "5A2917" "1x1\r") << false;
         QTest::newRow("block 2 with a letter in a relay time")
             << 2 << QStringLiteral("0B0505057240000" "5A2917" "101\r") << false;
         QTest::newRow("block 2 with DEL first") << 2 << QStringLiteral("\x7f" "50505057240000" "5A2917" "101\r")
