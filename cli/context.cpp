@@ -232,6 +232,7 @@ DataSetValues Context::readFromController(DataSet set, const Building &b, const 
     history::Entry entry =
         history::entryNow(b.name, historyName(set), history::Direction::Read, history::Result::Complete);
     const int silentBefore = m_line.silentExchanges();
+    const int misunderstoodBefore = m_line.misunderstoodExchanges();
     try {
         switch (set) {
         case DataSet::Settings:
@@ -249,7 +250,8 @@ DataSetValues Context::readFromController(DataSet set, const Building &b, const 
         record(entry);
         lineLost();
     }
-    const history::Result result = history::readResult(m_line.silentExchanges() - silentBefore);
+    const history::Result result = history::readResult(m_line.silentExchanges() - silentBefore,
+                                                       m_line.misunderstoodExchanges() - misunderstoodBefore);
     endSession();
     if (set == DataSet::Tenants) {
         entry = history::tenantReadEntry(b.name, m_via, values.tenantLines, result);
@@ -258,6 +260,9 @@ DataSetValues Context::readFromController(DataSet set, const Building &b, const 
         entry.values = sentValues(set, values);
     }
     record(entry);
+    // A reply in the wrong form is no reading of the controller: nothing of it is shown or compared.
+    if (result == history::Result::NotUnderstood)
+        fail(kNoController, kNotResponding);
     return values;
 }
 
@@ -280,7 +285,10 @@ void Context::endSession()
 settings::SettingsValues Context::readSettings()
 {
     settings::SettingsValues values;
+    const int misunderstood = m_line.misunderstoodExchanges();
     settings::readBlock1(m_line, values);
+    if (m_line.misunderstoodExchanges() > misunderstood)
+        return values; // the rest of a reply in the wrong form may still be coming: nothing more is asked
     settings::readBlock2(m_line, values);
     // The boxes' length rules cut what an odd controller sends, as the screen shows it.
     for (const QString &box : settings::boxNames()) {

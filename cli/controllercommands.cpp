@@ -15,6 +15,7 @@
 #include "tenants/tenantreport.h"
 #include "tenants/tenantrules.h"
 #include "tenants/tenantcompare.h"
+#include "tenants/tenantrecords.h"
 #include "tenants/tenanttransfer.h"
 
 #include <QDate>
@@ -82,6 +83,11 @@ void writeSet(Context &context, const Invocation &call)
             records << record;
     }
 
+    // Every record is checked before the line is touched: one that cannot go out as it is refuses the write.
+    if (set == DataSet::Tenants)
+        for (const int record : std::as_const(records))
+            if (const std::optional<QString> problem = tenants::recordWriteProblem(record, lines.value(record)))
+                fail(kRefused, *problem);
     context.connect(call.optional("modem"));
     bool verified = false;
     int acknowledged = 0;

@@ -92,6 +92,9 @@ int main(int argc, char *argv[])
     std::unique_ptr<sim::TcpFront> front;
     if (parsed.options.tcpPort >= 0) {
         front = std::make_unique<sim::TcpFront>(device, parsed.options.rfc2217);
+        front->setGreeting(parsed.options.openSubnegotiation ? sim::TcpFront::Greeting::OpenSubnegotiation
+                           : parsed.options.negotiationFlood ? sim::TcpFront::Greeting::NegotiationFlood
+                                                             : sim::TcpFront::Greeting::None);
         if (!front->listen(quint16(parsed.options.tcpPort), &error)) {
             std::fprintf(stderr, "tarvix-sim: %s\n", qPrintable(error));
             return 1;

@@ -61,8 +61,21 @@ ParsedArguments parseArguments(const QStringList &args)
     const QCommandLineOption tcp("tcp", "Also serve as a device server on 127.0.0.1 port PORT (0: any free port).",
                                  "PORT");
     const QCommandLineOption rfc2217("rfc2217", "With --tcp: speak RFC 2217 (Telnet COM port control), not raw TCP.");
+    const QCommandLineOption extraAck("extra-ack-after", "Command N's reply is followed by one more \"OK\" CR, "
+                                      "and command N+1 is lost on the line.", "N");
+    const QCommandLineOption cut("cut-reply", "Every reply loses its last K characters.", "K");
+    const QCommandLineOption pad("pad-reply", "K characters \"0\" go before every reply's last one.", "K");
+    const QCommandLineOption garbage("garbage", "Every reply's first character is DEL (0x7f).");
+    const QCommandLineOption endless("endless", "The first command is answered by \"7\" without end.");
+    const QCommandLineOption drip("drip", "Replies go out one character every MS.", "MS");
+    const QCommandLineOption vanish("vanish-after", "The line is gone, with no reply, at the command after N.", "N");
+    const QCommandLineOption openSub("open-subnegotiation", "With --tcp: a Telnet subnegotiation that never ends "
+                                     "greets every connection.");
+    const QCommandLineOption flood("negotiation-flood", "With --tcp: Telnet WILL and DO offers without end greet "
+                                   "every connection.");
     p.addOptions({help, version, modem, dialDelay, dialResult, baud, latency, silent, replyDelay, wrongReply,
-                  wrongReplyAll, failAfter, hangupAfter, noise, state, log, link, frameTimeout, tcp, rfc2217});
+                  wrongReplyAll, failAfter, hangupAfter, noise, state, log, link, frameTimeout, tcp, rfc2217,
+                  extraAck, cut, pad, garbage, endless, drip, vanish, openSub, flood});
     result.helpText = p.helpText();
 
     if (!p.parse(args)) {
@@ -93,8 +106,17 @@ ParsedArguments parseArguments(const QStringList &args)
     if (!number(dialDelay, o.dialDelayMs, 0) || !number(baud, o.baud, 1) || !number(latency, o.latencyMs, 0)
         || !number(replyDelay, o.replyDelayMs, 0) || !number(failAfter, o.failAfter, 0)
         || !number(hangupAfter, o.hangupAfter, 0) || !number(frameTimeout, o.frameTimeoutMs, 0)
-        || !number(tcp, o.tcpPort, 0))
+        || !number(tcp, o.tcpPort, 0) || !number(extraAck, o.extraAckAfter, 1) || !number(cut, o.cutReply, 1)
+        || !number(pad, o.padReply, 1) || !number(drip, o.dripMs, 1) || !number(vanish, o.vanishAfter, 0))
         return result;
+    o.garbage = p.isSet(garbage);
+    o.endless = p.isSet(endless);
+    o.openSubnegotiation = p.isSet(openSub);
+    o.negotiationFlood = p.isSet(flood);
+    if ((o.openSubnegotiation || o.negotiationFlood) && o.tcpPort < 0) {
+        result.error = QStringLiteral("--open-subnegotiation and --negotiation-flood need --tcp PORT");
+        return result;
+    }
     if (o.tcpPort > 65535) {
         result.error = QStringLiteral("--tcp needs a port from 0 to 65535, not \"%1\"").arg(o.tcpPort);
         return result;

@@ -29,6 +29,16 @@ struct Options {
     int failAfter = -1;                 // --fail-after N: command N+1 gets no answer; -1 = never
     int hangupAfter = -1;               // --hangup-after N: the line closes after N commands; -1 = never
     bool noise = false;                 // --noise: kNoise before every reply
+    // Hostile faults: a line or peer that lies, floods or never stops.
+    int extraAckAfter = -1;             // --extra-ack-after N: command N's reply gets one more "OK" CR, command N+1 is lost
+    int cutReply = 0;                   // --cut-reply K: every reply loses its last K characters
+    int padReply = 0;                   // --pad-reply K: K characters "0" before every reply's last one
+    bool garbage = false;               // --garbage: every reply's first character is DEL (0x7f)
+    bool endless = false;               // --endless: the first command is answered by "7" without end
+    int dripMs = 0;                     // --drip MS: replies go out one character every MS
+    int vanishAfter = -1;               // --vanish-after N: gone, without a reply, at command N+1
+    bool openSubnegotiation = false;    // --open-subnegotiation: with --tcp, IAC SB without end
+    bool negotiationFlood = false;      // --negotiation-flood: with --tcp, WILL/DO offers without end
     QString stateFile{};                // --state FILE
     QString logFile{};                  // --log FILE
     QString linkPath{};                 // --link PATH: a symbolic link to the device

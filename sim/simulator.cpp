@@ -55,6 +55,14 @@ Simulator::Simulator(Options options, QObject *parent)
     m_dialTimer->setSingleShot(true);
     connect(m_dialTimer, &QTimer::timeout, this, &Simulator::dialFinished);
 
+    // An endless stream: a piece whenever the queue has room, so it stays bounded however slow the reader.
+    m_endless = new QTimer(this);
+    m_endless->setInterval(2);
+    connect(m_endless, &QTimer::timeout, this, [this] {
+        if (isRunning() && m_outPending < kOutputLimit / 2)
+            enqueue(QByteArray(4096, '7'), Clock::now());
+    });
+
     m_frameTimer = new QTimer(this);
     m_frameTimer->setSingleShot(true);
     connect(m_frameTimer, &QTimer::timeout, this, [this] {
@@ -151,6 +159,7 @@ void Simulator::stop()
     m_terminalPoll->stop();
     m_dialTimer->stop();
     m_frameTimer->stop();
+    m_endless->stop();
     if (!m_options.linkPath.isEmpty() && QFile::symLinkTarget(m_options.linkPath) == m_path)
         QFile::remove(m_options.linkPath);
 }
@@ -273,8 +282,19 @@ void Simulator::handleCommand(const QByteArray &command, Clock::time_point at)
             closeLine(QStringLiteral("hang-up after %1 commands").arg(m_options.hangupAfter));
         return;
     }
+    if (m_options.vanishAfter >= 0 && m_count > m_options.vanishAfter) {
+        unanswered("the line vanishes");
+        closeLine(QStringLiteral("vanished after %1 commands").arg(m_options.vanishAfter));
+        return;
+    }
     if (m_options.failAfter >= 0 && m_count == m_options.failAfter + 1)
         return unanswered("fail-after");
+    if (m_options.extraAckAfter >= 0 && m_count == m_options.extraAckAfter + 1)
+        return unanswered("lost on the line after an extra acknowledgement");
+    if (m_options.endless && !m_endless->isActive()) {
+        m_endless->start();
+        return unanswered("the answer is a stream without end");
+    }
 
     const Answer answer = m_controller.handle(command);
     if (answer.stored)
@@ -286,11 +306,17 @@ void Simulator::handleCommand(const QByteArray &command, Clock::time_point at)
         reply = *m_options.wrongReply;
     if (reply && m_options.noise)
         reply->prepend(kNoise);
+    if (reply)
+        spoil(*reply);
 
     m_log.event(QStringLiteral("command %1 (%2)%3").arg(m_count).arg(describe(command),
                                                         reply ? QString() : QStringLiteral(", no reply")));
-    if (reply)
+    if (reply && m_options.dripMs > 0) {
+        for (qsizetype i = 0; i < reply->size(); ++i)
+            enqueue(reply->mid(i, 1), at + m_replyWait + std::chrono::milliseconds(qint64(m_options.dripMs) * i));
+    } else if (reply) {
         enqueue(*reply, at + m_replyWait);
+    }
     emit commandHandled(command, reply.value_or(QByteArray()));
     if (!isRunning())
         return;
@@ -306,6 +332,18 @@ void Simulator::handleCommand(const QByteArray &command, Clock::time_point at)
     }
     if (m_options.hangupAfter >= 0 && m_count == m_options.hangupAfter)
         enqueueHangup(at + m_replyWait);
+}
+
+void Simulator::spoil(QByteArray &reply) const
+{
+    if (m_options.extraAckAfter >= 0 && m_count == m_options.extraAckAfter)
+        reply += kAcknowledge;
+    if (m_options.cutReply > 0)
+        reply.chop(m_options.cutReply);
+    if (m_options.padReply > 0 && !reply.isEmpty())
+        reply.insert(reply.size() - 1, QByteArray(m_options.padReply, '0'));
+    if (m_options.garbage && !reply.isEmpty())
+        reply[0] = '\x7f';
 }
 
 void Simulator::enqueue(QByteArray bytes, Clock::time_point notBefore)

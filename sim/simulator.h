@@ -86,6 +86,8 @@ private:
     void feedController(QByteArrayView bytes, Clock::time_point at);
     void handleCommand(const QByteArray &command, Clock::time_point at);
     void logDropped();
+    // The hostile faults that change a reply's characters.
+    void spoil(QByteArray &reply) const;
     void enqueue(QByteArray bytes, Clock::time_point notBefore);
     void enqueueHangup(Clock::time_point notBefore);
     void pumpOutput();
@@ -113,6 +115,7 @@ private:
     QTimer *m_terminalPoll = nullptr;
     QTimer *m_dialTimer = nullptr;
     QTimer *m_frameTimer = nullptr;
+    QTimer *m_endless = nullptr;
 
     Clock::time_point m_inLineFree{};
     std::deque<OutItem> m_out;

@@ -64,6 +64,10 @@ void TcpFront::accept()
         connect(m_writeNotifier, &QSocketNotifier::activated, this, &TcpFront::toTerminal);
         connect(m_client, &QTcpSocket::readyRead, this, &TcpFront::fromClient);
         connect(m_client, &QTcpSocket::disconnected, this, &TcpFront::dropClient);
+        m_greetingStarted = false;
+        if (m_greeting != Greeting::None)
+            connect(m_client, &QTcpSocket::bytesWritten, this, &TcpFront::greet);
+        greet();
         emit clientConnected();
         fromClient();
     }
@@ -123,6 +127,28 @@ void TcpFront::fromTerminal()
     const QByteArrayView bytes(buffer, n);
     m_client->write(m_comPort ? ComPortServer::toClient(bytes) : bytes.toByteArray());
     m_client->flush();
+}
+
+void TcpFront::greet()
+{
+    // Topped up as the client takes it, so the front's own queue stays bounded.
+    if (!m_client || m_greeting == Greeting::None || m_client->bytesToWrite() > kBufferLimit / 2)
+        return;
+    constexpr char kIac = char(255), kWill = char(251), kDo = char(253);
+    QByteArray piece;
+    if (m_greeting == Greeting::OpenSubnegotiation) {
+        if (!m_greetingStarted)
+            piece += QByteArrayView("\xff\xfa\x2c"); // IAC SB COM-PORT-OPTION, never closed
+        piece += QByteArray(4096, 'x');
+    } else {
+        for (int i = 0; i < 1024; ++i) {
+            piece += kIac;
+            piece += i % 2 ? kDo : kWill;
+            piece += char(100 + i % 100);
+        }
+    }
+    m_greetingStarted = true;
+    m_client->write(piece);
 }
 
 void TcpFront::closeTerminal()

@@ -32,6 +32,11 @@ public:
     QString address() const;
 
     bool hasClient() const { return m_client != nullptr; }
+
+    // What a hostile device server sends each connection first, without end:
+    // a Telnet subnegotiation never closed, or offers of one option after another.
+    enum class Greeting { None, OpenSubnegotiation, NegotiationFlood };
+    void setGreeting(Greeting greeting) { m_greeting = greeting; }
     // The port settings the current (or last) RFC 2217 client asked for.
     PortSettings portSettings() const { return m_lastSettings; }
 
@@ -48,6 +53,7 @@ private:
     void fromTerminal();
     void dropClient();
     void closeTerminal();
+    void greet();
 
     QString m_terminalPath;
     bool m_rfc2217;
@@ -59,6 +65,8 @@ private:
     QByteArray m_toTerminal;
     std::optional<ComPortServer> m_comPort;
     PortSettings m_lastSettings;
+    Greeting m_greeting = Greeting::None;
+    bool m_greetingStarted = false;
 };
 
 }  // namespace sim

@@ -25,6 +25,8 @@ QString resultText(const Entry &entry)
                                 : QStringLiteral("not verified");
     case Result::NotResponding:
         return QStringLiteral("not responding");
+    case Result::NotUnderstood:
+        return QStringLiteral("not understood");
     case Result::Cancelled:
         break;
     }
@@ -199,6 +201,11 @@ Entry tenantReadEntry(const QString &building, const QString &via, const QString
     return entry;
 }
 
-Result readResult(int silentExchanges) { return silentExchanges > 0 ? Result::NotResponding : Result::Complete; }
+Result readResult(int silentExchanges, int misunderstoodExchanges)
+{
+    return silentExchanges > 0         ? Result::NotResponding
+           : misunderstoodExchanges > 0 ? Result::NotUnderstood
+                                        : Result::Complete;
+}
 
 } // namespace history

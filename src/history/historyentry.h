@@ -22,6 +22,7 @@ enum class Result {
     NotVerified,   // a write the controller did not acknowledge at `record`
     NotResponding, // the line failed
     Cancelled,     // stopped by the user after `record`
+    NotUnderstood, // a read whose reply was not in the controller's form
 };
 
 struct Entry {
@@ -112,6 +113,7 @@ Entry tenantReadEntry(const QString &building, const QString &via, const QString
 // A read that went through: complete when every exchange of it brought a
 // reply, not responding when `silentExchanges` of them brought nothing at all
 // (a read shows whatever arrived, so silence raises no error of its own).
-Result readResult(int silentExchanges);
+// A reply that came but was not understood makes it not understood.
+Result readResult(int silentExchanges, int misunderstoodExchanges = 0);
 
 } // namespace history

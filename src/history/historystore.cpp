@@ -11,7 +11,7 @@ namespace {
 
 const QStringList kResultWords{QStringLiteral("verified"), QStringLiteral("complete"),
                                QStringLiteral("not verified"), QStringLiteral("not responding"),
-                               QStringLiteral("cancelled")};
+                               QStringLiteral("cancelled"), QStringLiteral("not understood")};
 
 
 // A logical table of the building database. Its leading blank keeps it

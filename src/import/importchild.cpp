@@ -113,6 +113,7 @@ Summary importAll(const QString &source, const QString &scratch, int fd)
             }
             for (const QString &group : tenants::sharedCodeGroups(lines))
                 summary.sharedCodes << step.table + QStringLiteral(": ") + group;
+            summary.unsendable << unsendableTenants(names[step.building], table.rows);
         }
     }
     transaction.commit();
@@ -163,7 +164,7 @@ int importInChild(const QString &source, const QString &scratch, int fd)
 {
     try {
         const Summary s = importAll(source, scratch, fd);
-        send(fd, Report::Done, {s.buildings, s.tenants, s.noSettings, s.noSpecialCodes, s.sharedCodes});
+        send(fd, Report::Done, {s.buildings, s.tenants, s.noSettings, s.noSpecialCodes, s.sharedCodes, s.unsendable});
         return 0;
     } catch (const Refusal &refusal) {
         send(fd, refusal.type, {refusal.message});

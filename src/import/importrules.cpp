@@ -1,5 +1,8 @@
 #include "import/importrules.h"
 #include "db/buildingtables.h"
+#include "tenants/tenantline.h"
+#include "tenants/tenantrecords.h"
+#include "tenants/tenantrules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -123,7 +126,38 @@ QString summaryText(const Summary &summary)
     if (!summary.sharedCodes.isEmpty())
         text += QStringLiteral("; tenants sharing an Entry Code (the Tarvix cannot tell them apart): ") +
                 summary.sharedCodes.join(QStringLiteral("; "));
+    if (!summary.unsendable.isEmpty())
+        text += QStringLiteral("; %1 are kept as they are but cannot be written to a Tarvix until "
+                               "corrected: %2")
+                    .arg(counted(summary.unsendable.size(), QStringLiteral("tenant"), QStringLiteral("tenants")),
+                         summary.unsendable.join(QStringLiteral("; ")));
     return text;
+}
+
+QStringList unsendableTenants(const QString &building, const QList<QVariantList> &rows)
+{
+    QStringList found;
+    int more = 0;
+    for (int record = 0; record < rows.size(); ++record) {
+        const QVariantList &row = rows[record];
+        auto text = [&row](int column) { return row.value(column).toString(); };
+        const tenants::TenantFields fields{text(tenants::TenantId), text(tenants::TenantName),
+                                           text(tenants::TenantUnit), text(tenants::TenantPhone),
+                                           text(tenants::TenantCode)};
+        if (record == 0 && tenants::isHintUnit(fields.unit))
+            continue;
+        const std::optional<QString> problem =
+            tenants::recordWriteProblem(record, tenants::TenantListLine(fields));
+        if (!problem)
+            continue;
+        if (found.size() < kUnsendableListed)
+            found << building + QStringLiteral(": ") + *problem;
+        else
+            ++more;
+    }
+    if (more > 0)
+        found << building + QStringLiteral(": %1 more").arg(more);
+    return found;
 }
 
 namespace why {

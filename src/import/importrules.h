@@ -5,6 +5,7 @@
 // file, and every text the user reads about it.
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace accessimport {
 
@@ -45,6 +46,9 @@ struct Summary {
     QStringList noSpecialCodes;
     // "Oak Court: Entry Code 1011: Abernathy (location 1), Jones (location 3)"
     QStringList sharedCodes;
+    // Tenants kept as they are in the file that Write will refuse, each
+    // "building: why" (the field named).
+    QStringList unsendable;
 };
 
 // The buildings of Main's rows (names and addresses; the first row is the
@@ -56,6 +60,12 @@ void findMissingTables(const QStringList &names, const QStringList &addresses, c
 // "N buildings, M tenants imported; K buildings had no settings table: …",
 // "1 building" for one.
 QString summaryText(const Summary &summary);
+
+// The rows of a building's tenant table (ID, name, unit, phone, code) that
+// Write would refuse, each "building: why", in table order; the hint row
+// is none. At most kUnsendableListed are named, then how many more.
+inline constexpr int kUnsendableListed = 100;
+QStringList unsendableTenants(const QString &building, const QList<QVariantList> &rows);
 
 // Why a source cannot be imported; every text names the file.
 namespace why {

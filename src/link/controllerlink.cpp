@@ -16,9 +16,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace comm {
 
 namespace {
+
+constexpr qint64 kReadPiece = 4096;
 
 // Swallows user input to everything but the allowed object while a read waits.
 // Input from the window system reaches the top-level window before the widget
@@ -71,6 +75,9 @@ bool onUserInterfaceThread()
 
 ControllerLink::ControllerLink(QObject *parent) : QObject(parent)
 {
+    // Taken in a piece at a time: a peer that floods the line fills no more than this.
+    m_port.setReadBufferSize(kReadPiece);
+    m_socket.setReadBufferSize(kReadPiece);
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && m_device == &m_port) {
             m_failed = true;
@@ -299,10 +306,23 @@ void ControllerLink::drainPort()
             m_device->write(received.reply); // answers to the device server's own questions
         arrived = received.data;
     }
-    if (!arrived.isEmpty()) {
-        trace(TraceDirection::In, arrived);
-        m_pending += arrived;
+    if (arrived.isEmpty())
+        return;
+    trace(TraceDirection::In, arrived);
+    const qsizetype room = std::max<qsizetype>(0, kInputLimit - m_pending.size());
+    if (arrived.size() > room) {
+        m_droppedInput += arrived.size() - room;
+        arrived.truncate(room);
     }
+    m_pending += arrived;
+}
+
+void ControllerLink::noteDropped()
+{
+    if (m_droppedInput == 0)
+        return;
+    trace(TraceDirection::Note, QByteArray::number(m_droppedInput) + " characters beyond the input limit dropped");
+    m_droppedInput = 0;
 }
 
 bool ControllerLink::waitUntil(milliseconds timeout, const std::function<bool()> &done)
@@ -340,26 +360,50 @@ QString ControllerLink::ReadReply(int count, milliseconds timeout,
                                   const std::function<bool(const QByteArray &)> &finishedEarly)
 {
     requireOpen();
+    count = int(std::min<qsizetype>(count, kInputLimit));
     drainPort();
     waitUntil(scaled(timeout), [&] {
         return m_pending.size() >= count || (finishedEarly && finishedEarly(m_pending));
     });
     requireOpen();
+    noteDropped();
     const QByteArray reply = m_pending.left(count);
     m_pending.remove(0, reply.size());
     return QString::fromLatin1(reply);
 }
 
+QByteArray ControllerLink::TakeArrived()
+{
+    requireOpen();
+    drainPort();
+    noteDropped();
+    return std::exchange(m_pending, {});
+}
+
+// Nothing read is kept, and the wait has a total bound: a peer that never
+// stops sending costs at most kFlushLimit, then the line counts as failed.
 void ControllerLink::FlushInput()
 {
     requireOpen();
     std::optional<ui::WaitScope> waiting;
     if (onUserInterfaceThread())
         waiting.emplace();
-    while (!ReadReply(1, kFlushQuietTime).isEmpty()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (ui::seam().ending())
+    QElapsedTimer clock;
+    clock.start();
+    const milliseconds limit = scaled(kFlushLimit);
+    for (;;) {
+        drainPort();
+        m_pending.clear();
+        const bool more = waitUntil(scaled(kFlushQuietTime), [this] { return !m_pending.isEmpty(); });
+        requireOpen();
+        m_pending.clear();
+        noteDropped();
+        if (!more || ui::seam().ending())
             return;
+        if (milliseconds(clock.elapsed()) >= limit) {
+            trace(TraceDirection::Note, "the line did not go quiet");
+            throw LinkError("the line did not go quiet");
+        }
     }
 }
 

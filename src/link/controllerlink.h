@@ -55,8 +55,16 @@ public:
     // that arrived make a complete answer shorter than `count`.
     QString ReadReply(int count, milliseconds timeout,
                       const std::function<bool(const QByteArray &)> &finishedEarly = {});
-    // Discards input until kFlushQuietTime passes without a character.
+    // Discards input until kFlushQuietTime passes without a character; a
+    // line that does not go quiet within kFlushLimit fails (LinkError).
     void FlushInput();
+    // Takes what has arrived and not been read (at most kInputLimit
+    // characters), without waiting; the line keeps nothing of it.
+    QByteArray TakeArrived();
+
+    // The most characters kept between reads: more than the longest reply a
+    // controller or a modem gives; what comes beyond it is dropped.
+    static constexpr qsizetype kInputLimit = 128;
 
     // Lets `widget` (and its children) take input during the next waits; null for none.
     void allowDuringWait(QObject *widget) { m_interrupter = widget; }
@@ -67,6 +75,10 @@ public:
     // made: a read shows whatever arrived, so this is how silence is known.
     int silentExchanges() const { return m_silentExchanges; }
     void countSilentExchange() { ++m_silentExchanges; }
+    // Command exchanges whose reply was not the form the command calls for
+    // (length, line end or a character a field cannot hold).
+    int misunderstoodExchanges() const { return m_misunderstoodExchanges; }
+    void countMisunderstoodExchange() { ++m_misunderstoodExchanges; }
 
     // The device, or "host:port" on the network.
     QString deviceName() const;
@@ -89,6 +101,7 @@ private:
     void write(const QByteArray &bytes);
     void sendRaw(const QByteArray &wire);
     void drainPort();
+    void noteDropped();
 
     QSerialPort m_port;
     QTcpSocket m_socket;
@@ -104,6 +117,8 @@ private:
     bool m_closing = false;
     bool m_interrupted = false; // since the network connection began
     int m_silentExchanges = 0;
+    int m_misunderstoodExchanges = 0;
+    qint64 m_droppedInput = 0; // beyond kInputLimit, not yet in the trace
 };
 
 } // namespace comm

@@ -4,13 +4,20 @@
 
 namespace comm {
 
+// What came before the command answers an earlier one, already judged (a
+// reply after its time-out, a stray acknowledgement): it is dropped, so it
+// cannot pass for this command's reply. What is already there beyond the
+// count is kept on the reply, so a reply too long fails its caller's check.
 QString exchange(ControllerLink &line, const QString &command, int count)
 {
+    line.TakeArrived();
     line.SendCommand(command);
-    const QString reply = keepLastReply(line.ReadReply(count, kCommandTimeout));
+    QString reply = line.ReadReply(count, kCommandTimeout);
+    if (reply.size() == count)
+        reply += QString::fromLatin1(line.TakeArrived());
     if (reply.isEmpty())
         line.countSilentExchange();
-    return reply;
+    return keepLastReply(reply);
 }
 
 const QString &keepLastReply(const QString &reply)
@@ -20,6 +27,17 @@ const QString &keepLastReply(const QString &reply)
     if (onUserInterfaceThread())
         app::session().LastReply = reply;
     return reply;
+}
+
+bool replyUnderstood(const QString &reply, int length, const QList<ReplyField> &fields)
+{
+    if (reply.size() != length || !reply.endsWith(QLatin1Char('\r')))
+        return false;
+    for (const ReplyField &field : fields)
+        for (const QChar c : QStringView(reply).mid(field.start, field.width))
+            if (!field.allowed.contains(c))
+                return false;
+    return true;
 }
 
 void endSession(ControllerLink &line)

@@ -1,8 +1,12 @@
 #pragma once
 // One controller command and its reply, the framing every data writer and
-// reader uses: send the text as it is, read `count` characters within the
-// command time-out, keep the reply in LastReply. No retry.
+// reader uses: drop what arrived before it, send the text as it is, read
+// `count` characters within the command time-out (and whatever came beyond
+// them at once, so an over-long reply shows), keep the reply in LastReply.
+// No retry.
 #include "link/controllerlink.h"
+
+#include <QList>
 
 namespace comm {
 
@@ -13,6 +17,23 @@ QString exchange(ControllerLink &line, const QString &command, int count);
 // Keeps `reply` in LastReply when the line runs on the user-interface thread
 // (a line of a worker thread keeps its own); returns it.
 const QString &keepLastReply(const QString &reply);
+
+// The characters a field of a reply may hold, on the read side of the
+// keypad encoding ("0" an unused position, "A" the digit 0). A controller
+// programmed at its keypad may hold what the screens would refuse; these
+// take every value a keypad can store.
+inline const QString kDigitChars = QStringLiteral("0123456789");
+inline const QString kKeypadChars = QStringLiteral("0123456789A*#");
+inline const QString kDialChars = QStringLiteral("0123456789A*#,C");
+
+struct ReplyField {
+    int start = 0; // from 0
+    int width = 0;
+    QString allowed;
+};
+// A reply of exactly `length` characters, the last a CR, each field holding
+// only its characters.
+bool replyUnderstood(const QString &reply, int length, const QList<ReplyField> &fields);
 
 // Settings applied again and "BY" sent on the open port; nothing is read.
 void endSession(ControllerLink &line);

@@ -78,12 +78,13 @@ Decoder::Result Decoder::feed(QByteArrayView bytes)
         case State::SubData:
             if (b == kIac)
                 m_state = State::SubIac;
-            else
+            else if (m_sub.payload.size() < kSubnegotiationLimit)
                 m_sub.payload += c;
             break;
         case State::SubIac:
             if (b == kIac) {
-                m_sub.payload += c;
+                if (m_sub.payload.size() < kSubnegotiationLimit)
+                    m_sub.payload += c;
                 m_state = State::SubData;
             } else {
                 // SE ends it; anything else is a broken subnegotiation, ended all the same.
@@ -154,6 +155,11 @@ void ComPortClient::refuse(const QByteArray &why)
 
 QByteArray ComPortClient::handle(const Command &command)
 {
+    if (command.verb != kSb && ++m_negotiations > kNegotiationLimit) {
+        if (m_state == State::Negotiating)
+            refuse("the device server keeps negotiating");
+        return {}; // no more answers: a flood gets none
+    }
     switch (command.verb) {
     case kDo:
         if (command.option == kBinary) {

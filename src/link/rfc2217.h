@@ -50,9 +50,11 @@ struct Command {
 // Splits what arrives into data bytes and commands. Pieces may end anywhere,
 // even inside a command: the rest is kept for the next piece. Two-byte
 // commands (NOP, GA, ...) are dropped. A carriage return the far end sent in
-// its line mode (not binary) carries a NUL, which is taken out.
+// its line mode (not binary) carries a NUL, which is taken out. A
+// subnegotiation keeps at most kSubnegotiationLimit bytes of its payload.
 class Decoder {
 public:
+    static constexpr qsizetype kSubnegotiationLimit = 256;
     struct Result {
         QByteArray data;
         QList<Command> commands;
@@ -89,6 +91,9 @@ public:
     QByteArray send(QByteArrayView data) const;
 
     State state() const { return m_state; }
+    // The most option offers and requests a connection answers: a server
+    // settles each option once or twice, so past this it is flooding.
+    static constexpr int kNegotiationLimit = 64;
     // Why the server's answers refuse the connection (for the trace).
     QByteArray refusal() const { return m_refusal; }
 
@@ -106,6 +111,7 @@ private:
     bool m_sendBinary = false; // until the server says DO BINARY
     QList<quint8> m_unconfirmed;
     QByteArray m_refusal;
+    int m_negotiations = 0;
 };
 
 } // namespace comm::telnet

@@ -12,6 +12,7 @@ namespace {
 std::unique_ptr<QFile> g_trace;
 // Lines of worker threads trace into the same file.
 QMutex g_traceLock;
+qint64 g_written = 0; // by this run, so a trace appended to starts its own count
 }
 
 bool startTrace(const QString &path)
@@ -24,6 +25,7 @@ bool startTrace(const QString &path)
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     g_trace = std::move(file);
+    g_written = 0;
     return true;
 }
 
@@ -45,7 +47,16 @@ void trace(TraceDirection direction, const QByteArray &bytes)
     if (!g_trace)
         return;
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    g_trace->write((traceLine(time, direction, bytes) + QLatin1Char('\n')).toUtf8());
+    QByteArray line = (traceLine(time, direction, bytes) + QLatin1Char('\n')).toUtf8();
+    if (g_written + line.size() > kTraceLimit) {
+        // A peer that never stops would fill the disk: the trace ends with a note.
+        line = (traceLine(time, TraceDirection::Note, "trace cut: it reached its size limit") + QLatin1Char('\n'))
+                   .toUtf8();
+        g_trace->write(line);
+        g_trace.reset();
+        return;
+    }
+    g_written += g_trace->write(line);
     g_trace->flush();
 }
 

@@ -9,6 +9,10 @@ namespace comm {
 
 enum class TraceDirection { Out, In, Timeout, Note };
 
+// The most a trace holds from one start; past it a note says it was cut and
+// nothing more is written.
+inline constexpr qint64 kTraceLimit = 10 * 1024 * 1024;
+
 // Starts tracing to `path` (appending); an empty path stops it.
 bool startTrace(const QString &path);
 void trace(TraceDirection direction, const QByteArray &bytes);

@@ -9,6 +9,7 @@ using std::chrono::milliseconds;
 inline constexpr milliseconds kEchoOffTimeout{500};     // "ATE0"
 inline constexpr milliseconds kDialTimeout{30000};      // "ATDT" until the modem connects
 inline constexpr milliseconds kFlushQuietTime{500};     // input flush: this long without a character
+inline constexpr milliseconds kFlushLimit{3000};        // input flush: the line not quiet by then fails
 inline constexpr milliseconds kHandshakeTimeout{1000};  // "HI"
 inline constexpr milliseconds kCommandTimeout{4000};    // every data command
 // A device server on the network: name resolved, connected and, with RFC 2217,

@@ -168,15 +168,30 @@ void frmSettings::optTarvix_Click()
         const ui::BusyCursor busy;
         comm::ControllerLink &line = comm::frmConnect::openLine();
         const int silentBefore = line.silentExchanges();
+        const int misunderstoodBefore = line.misunderstoodExchanges();
+        auto misunderstood = [&] { return line.misunderstoodExchanges() > misunderstoodBefore; };
         readBlock1(line, values);
         strSerialData = app::session().LastReply;
         if (ui::seam().ending())
             return;
-        fillBoxes(values, facilityBoxNames());
-        readBlock2(line, values);
-        strSerialData = app::session().LastReply;
-        if (ui::seam().ending())
+        if (!misunderstood()) {
+            fillBoxes(values, facilityBoxNames());
+            readBlock2(line, values);
+            strSerialData = app::session().LastReply;
+            if (ui::seam().ending())
+                return;
+        }
+        if (misunderstood()) {
+            // Nothing of a reply in the wrong form is shown as the controller's; silence
+            // before it (a late reply) is told as silence is, without a message.
+            const history::Result result =
+                history::readResult(line.silentExchanges() - silentBefore,
+                                    line.misunderstoodExchanges() - misunderstoodBefore);
+            recordSettings(history::Direction::Read, result, shownValues());
+            if (result == history::Result::NotUnderstood)
+                ui::notice(kNotResponding);
             return;
+        }
         fillBoxes(values, block2Boxes());
         showSwitches(values);
         recordSettings(history::Direction::Read, history::readResult(line.silentExchanges() - silentBefore),

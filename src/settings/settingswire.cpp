@@ -76,14 +76,46 @@ bool sendSettings(comm::ControllerLink &line, const SettingsValues &validated)
     return comm::exchange(line, writeMessage2(validated), kAcknowledgementLength) == comm::kAcknowledgement;
 }
 
-void readBlock1(comm::ControllerLink &line, SettingsValues &values)
+bool block1Understood(const QString &reply)
 {
-    applyBlock1Reply(values, comm::exchange(line, kReadBlock1, kBlock1ReplyLength));
+    return comm::replyUnderstood(reply, kBlock1ReplyLength, {{0, kFacilityCodes * 3, comm::kDigitChars}});
 }
 
-void readBlock2(comm::ControllerLink &line, SettingsValues &values)
+bool block2Understood(const QString &reply)
 {
-    applyBlock2Reply(values, comm::exchange(line, kReadBlock2, kBlock2ReplyLength));
+    return comm::replyUnderstood(reply, kBlock2ReplyLength,
+                                 {{0, 8, comm::kDigitChars},     // relay times
+                                  {8, 2, comm::kKeypadChars},    // relay code
+                                  {10, 2, comm::kDigitChars},    // maximum call time
+                                  {12, 9, comm::kKeypadChars},   // PBX number, security code
+                                  {21, 3, QStringLiteral("01 ")}}); // switches: a blank reads disabled
+}
+
+namespace {
+
+// A reply not understood leaves `values` as they were; silence reads as empty fields.
+bool readBlock(comm::ControllerLink &line, const QString &request, int length, bool (*understood)(const QString &),
+               void (*apply)(SettingsValues &, const QString &), SettingsValues &values)
+{
+    const QString reply = comm::exchange(line, request, length);
+    if (understood(reply) || reply.isEmpty()) {
+        apply(values, reply);
+        return !reply.isEmpty();
+    }
+    line.countMisunderstoodExchange();
+    return false;
+}
+
+} // namespace
+
+bool readBlock1(comm::ControllerLink &line, SettingsValues &values)
+{
+    return readBlock(line, kReadBlock1, kBlock1ReplyLength, block1Understood, applyBlock1Reply, values);
+}
+
+bool readBlock2(comm::ControllerLink &line, SettingsValues &values)
+{
+    return readBlock(line, kReadBlock2, kBlock2ReplyLength, block2Understood, applyBlock2Reply, values);
 }
 
 } // namespace settings

@@ -40,10 +40,18 @@ void applyBlock2Reply(SettingsValues &values, const QString &reply);
 // Throws comm::LinkError when the line fails.
 bool sendSettings(comm::ControllerLink &line, const SettingsValues &validated);
 
-// Sends one read request and puts its reply into `values`. Throws
+// Whether a reply to "SR1" / "SR2" has the form the controller gives: its
+// exact length, a CR last, digits where the fields hold numbers, the keypad's
+// characters in keypad fields and "1", "0" or a blank for a switch.
+bool block1Understood(const QString &reply);
+bool block2Understood(const QString &reply);
+
+// Sends one read request and puts its reply into `values`: true when the
+// reply was understood. A silent controller reads as empty fields; a reply
+// not understood changes nothing and is counted on the line. Throws
 // comm::LinkError when the line fails; `values` then keeps what the
 // earlier blocks gave it.
-void readBlock1(comm::ControllerLink &line, SettingsValues &values);
-void readBlock2(comm::ControllerLink &line, SettingsValues &values);
+bool readBlock1(comm::ControllerLink &line, SettingsValues &values);
+bool readBlock2(comm::ControllerLink &line, SettingsValues &values);
 
 } // namespace settings

@@ -127,12 +127,15 @@ void frmSpecialCodes::optTarvix_Click()
 {
     Codes codes;
     int silent = 0;
+    int misunderstood = 0;
     try {
         const ui::BusyCursor busy;
         comm::ControllerLink &line = comm::frmConnect::openLine();
         const int silentBefore = line.silentExchanges();
+        const int misunderstoodBefore = line.misunderstoodExchanges();
         codes = readCodes(line);
         silent = line.silentExchanges() - silentBefore;
+        misunderstood = line.misunderstoodExchanges() - misunderstoodBefore;
     } catch (const comm::LinkError &) {
         recordCodes(history::Direction::Read, history::Result::NotResponding, codes);
         lineFailed();
@@ -140,7 +143,12 @@ void frmSpecialCodes::optTarvix_Click()
     }
     if (ui::seam().ending())
         return;
-    recordCodes(history::Direction::Read, history::readResult(silent), codes);
+    recordCodes(history::Direction::Read, history::readResult(silent, misunderstood), codes);
+    if (misunderstood > 0) {
+        // The fields keep what they showed: nothing of that reply is the controller's.
+        ui::notice(kNotResponding);
+        return;
+    }
     showCodes(codes);
     readFilled();
 }

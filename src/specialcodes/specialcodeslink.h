@@ -11,8 +11,12 @@ namespace specialcodes {
 // is exactly "OK" and a carriage return.
 bool sendCodes(comm::ControllerLink &line, const Codes &codes);
 
-// Sends "ER" and decodes the (up to) 37 characters that arrive within the
-// command time-out; silence gives six empty codes.
+// Whether an "ER" reply has the controller's form: 37 characters, the last a
+// CR, the keypad's characters in every code.
+bool replyUnderstood(const QString &reply);
+
+// Sends "ER" and decodes the reply; silence gives six empty codes, and so
+// does a reply not understood, which is counted on the line.
 Codes readCodes(comm::ControllerLink &line);
 
 } // namespace specialcodes

@@ -175,6 +175,10 @@ void frmTransmitTenants::writeAndRecord(const QStringList &lines, const QList<in
     }
     if (!failed && written.outcome == WriteOutcome::Ending)
         return;
+    if (!failed && written.outcome == WriteOutcome::Refused) {
+        ui::notice(written.refusal); // nothing went out
+        return;
+    }
 
     app::SessionState &s = app::session();
     const bool verified = !failed && written.outcome == WriteOutcome::Verified;
@@ -210,11 +214,13 @@ void frmTransmitTenants::optTarvix_Click()
     bool ending = false;
     QString cancelled;
     int silent = 0;
+    int misunderstood = 0;
     {
         Transfer transfer(app::ScreenId::Reading, records);
         try {
             comm::ControllerLink &line = comm::frmConnect::openLine();
             const int silentBefore = line.silentExchanges();
+            const int misunderstoodBefore = line.misunderstoodExchanges();
             ending = !readTenantRecords(
                 line, records, lines,
                 [&](int done) {
@@ -223,6 +229,7 @@ void frmTransmitTenants::optTarvix_Click()
                 },
                 [&transfer] { return transfer.cancelled(); });
             silent = line.silentExchanges() - silentBefore;
+            misunderstood = line.misunderstoodExchanges() - misunderstoodBefore;
         } catch (const comm::LinkError &) {
             failed = true;
         }
@@ -236,11 +243,13 @@ void frmTransmitTenants::optTarvix_Click()
         s.BuildingName, comm::frmConnect::lineDescription(), lines,
         failed                 ? history::Result::NotResponding
         : !cancelled.isEmpty() ? history::Result::Cancelled
-                               : history::readResult(silent));
+                               : history::readResult(silent, misunderstood));
     recordInHistory(entry);
     updateChangesOffer();
     if (failed)
         lineFailed();
+    else if (entry.result == history::Result::NotUnderstood)
+        ui::notice(ui::kNotResponding);
     else if (!cancelled.isEmpty())
         ui::notice(cancelled);
     else

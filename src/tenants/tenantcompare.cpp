@@ -78,10 +78,13 @@ reports::Comparison compareTenants(const QString &building, const QStringList &d
         const Side &stored = d->second.second;
         const OnWire want = onWire(stored.record, stored.line);
         const OnWire have = onWire(c->second.second.record, held);
+        // A database line that cannot go out as it is (a field past its
+        // place) is never what the controller holds, whatever its wire form.
+        const bool unsendable = recordWriteProblem(stored.record, stored.line).has_value();
         comparison.fields << ComparedField{location, QStringLiteral("code"), codeOf(stored.line), codeOf(held),
-                                           want.code != have.code}
+                                           unsendable || want.code != have.code}
                           << ComparedField{location, QStringLiteral("phone"), phoneOf(stored.line), phoneOf(held),
-                                           want.phone != have.phone};
+                                           unsendable || want.phone != have.phone};
     }
     return comparison;
 }

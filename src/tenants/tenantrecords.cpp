@@ -1,4 +1,9 @@
 #include "tenants/tenantrecords.h"
+#include "link/exchange.h"
+#include "tenants/tenantline.h"
+#include "tenants/tenantrules.h"
+
+#include <algorithm>
 
 namespace tenants {
 
@@ -38,6 +43,43 @@ QString tenantWriteMessage(int record, const QString &listLine)
 {
     return QStringLiteral("MW") + QString::number(record) + QLatin1Char('+') + encodeCode(listLine) +
            encodePhone(record, listLine);
+}
+
+std::optional<QString> recordWriteProblem(int record, const QString &listLine)
+{
+    const QString name = listLine.mid(4, 22).trimmed();
+    const QString who = QStringLiteral("Tenant %1%2").arg(locationOfLine(listLine).trimmed(),
+                                                          name.isEmpty() ? QString() : " (" + name + ")");
+    // The code's two blanks stand where the layout puts them unless a field before ran over.
+    if (listLine.size() < kPhoneColumn + 2 || listLine.mid(kPhoneColumn, 2) != QLatin1String("  ") ||
+        listLine.mid(kCodeColumn - 2, 2) != QLatin1String("  "))
+        return who + QStringLiteral(": the name or unit is longer than its place, so the code and phone "
+                                    "would not go out as they are");
+    const QString code = listLine.mid(kCodeColumn, kCodeWidth).trimmed();
+    // "*" and "#" too: a code read back from a controller programmed at its keypad goes back as it came.
+    const bool noCode = std::all_of(code.begin(), code.end(), [](QChar c) { return c == QLatin1Char('-'); });
+    if (!noCode && std::any_of(code.begin(), code.end(), [](QChar c) { return !comm::kKeypadChars.contains(c) || c == QLatin1Char('A'); }))
+        return who + QStringLiteral(": the access code \"%1\" holds more than keypad digits").arg(code);
+    QString phone = listLine.mid(kPhoneColumn + 2).trimmed();
+    if (phone == kNoPhone)
+        return std::nullopt;
+    phone.remove(QLatin1Char('-'));
+    for (qsizetype i = 0; i < phone.size(); ++i)
+        if (!phoneKeyAllowed(phone[i], phone.left(i)) && phone[i] != QLatin1Char(' '))
+            return who + QStringLiteral(": the phone number holds \"%1\", which a phone cannot").arg(phone[i]);
+    if (phone.size() > phoneFieldWidth(record))
+        return who + QStringLiteral(": the phone number is %1 characters, more than the %2 of record %3")
+                         .arg(phone.size())
+                         .arg(phoneFieldWidth(record))
+                         .arg(record + 1);
+    return std::nullopt;
+}
+
+bool tenantReplyUnderstood(int record, const QString &reply)
+{
+    return comm::replyUnderstood(reply, tenantReplyLength(record),
+                                 {{0, kCodeWidth, comm::kKeypadChars},
+                                  {kCodeWidth, phoneFieldWidth(record), comm::kDialChars}});
 }
 
 QString tenantReadRequest(int record) { return QStringLiteral("MR") + QString::number(record) + QLatin1Char('+'); }

@@ -6,6 +6,8 @@
 //   the code and phone in that layout, with "A" for the digit 0, and a CR.
 #include <QString>
 
+#include <optional>
+
 namespace tenants {
 
 int phoneFieldWidth(int record);
@@ -14,6 +16,14 @@ int tenantReplyLength(int record);
 
 QString tenantWriteMessage(int record, const QString &listLine);
 QString tenantReadRequest(int record);
+// Why the list line cannot be written as record `record` unchanged, naming
+// the tenant and the field: a name or unit past its columns (the code and
+// phone would shift), a code not of digits, a phone with a character or more
+// positions than its field. None when it goes out as it is.
+std::optional<QString> recordWriteProblem(int record, const QString &listLine);
+// Whether a reply to "MR" has the controller's form: its exact length, a CR
+// last, the keypad's characters in the code and the dialler's in the phone.
+bool tenantReplyUnderstood(int record, const QString &reply);
 
 // The list line of a read-back record at `location`: the location, the code
 // right-aligned in columns 36-41, the phone from column 44; name and unit

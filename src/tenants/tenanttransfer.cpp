@@ -12,19 +12,23 @@ RecordsWritten writeRecords(comm::ControllerLink &line, const QStringList &listL
                             const TransferProgress &progress, const TransferCancelled &cancelled)
 {
     RecordsWritten written;
+    for (const int record : records)
+        if (record >= 0 && record < listLines.size())
+            if (const std::optional<QString> problem = recordWriteProblem(record, listLines[record]))
+                return {WriteOutcome::Refused, 0, *problem};
     for (const int record : records) {
         if (record < 0 || record >= listLines.size())
             break;
         const QString reply = comm::exchange(line, tenantWriteMessage(record, listLines[record]), 3);
         if (ui::seam().ending())
-            return {WriteOutcome::Ending, written.acknowledged};
+            return {WriteOutcome::Ending, written.acknowledged, {}};
         if (reply != comm::kAcknowledgement)
-            return {WriteOutcome::NotVerified, written.acknowledged};
+            return {WriteOutcome::NotVerified, written.acknowledged, {}};
         ++written.acknowledged;
         if (progress)
             progress(written.acknowledged);
         if (cancelled && cancelled() && written.acknowledged < records.size())
-            return {WriteOutcome::Cancelled, written.acknowledged};
+            return {WriteOutcome::Cancelled, written.acknowledged, {}};
     }
     return written;
 }
@@ -51,6 +55,10 @@ bool readTenantRecords(comm::ControllerLink &line, int records, QStringList &lin
         const QString reply = comm::exchange(line, tenantReadRequest(record), tenantReplyLength(record));
         if (ui::seam().ending())
             return false;
+        if (!reply.isEmpty() && !tenantReplyUnderstood(record, reply)) {
+            line.countMisunderstoodExchange();
+            break; // nothing after a reply not understood is trusted either
+        }
         lines << lineOfTenantReply(QString::number(record + 1), record, reply);
         if (progress)
             progress(record + 1);

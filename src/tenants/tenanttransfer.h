@@ -21,6 +21,7 @@ enum class WriteOutcome {
     NotVerified, // a record was not acknowledged: the write stopped there
     Cancelled,   // stopped by the user after the last record reported done
     Ending,      // the program is ending: the caller returns at once
+    Refused,     // a record that cannot go out as it is: nothing was sent
 };
 
 // Writes the first `records` list lines as records 0, 1, ... Throws
@@ -30,10 +31,13 @@ WriteOutcome writeTenantRecords(comm::ControllerLink &line, const QStringList &l
 
 // Writes the records numbered in `records` (from 0, in that order), each from
 // its list line, with the same verification: it stops at the first record
-// not acknowledged. `acknowledged` says how many of them went in.
+// not acknowledged. `acknowledged` says how many of them went in. Every
+// record is checked before the first is sent: one that cannot go out as it
+// is refuses the whole write, with `refusal` saying which and why.
 struct RecordsWritten {
     WriteOutcome outcome = WriteOutcome::Verified;
     int acknowledged = 0;
+    QString refusal;
 };
 RecordsWritten writeRecords(comm::ControllerLink &line, const QStringList &listLines, const QList<int> &records,
                             const TransferProgress &progress = {}, const TransferCancelled &cancelled = {});
@@ -44,7 +48,8 @@ int recordsToRead(qint16 unitCount);
 
 // Reads records 0 .. records-1 and appends their list lines to `lines`
 // (locations from 1), so a failure or a cancel part-way leaves what was read.
-// False when the program is ending. Throws comm::LinkError when the line fails.
+// A reply not understood is counted on the line and ends the read before its
+// record. False when the program is ending. Throws comm::LinkError when the line fails.
 bool readTenantRecords(comm::ControllerLink &line, int records, QStringList &lines,
                        const TransferProgress &progress = {}, const TransferCancelled &cancelled = {});
 

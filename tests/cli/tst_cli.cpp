@@ -595,6 +595,38 @@ private Q_SLOTS:
         QCOMPARE(tenants.out.count('\n'), cli({"show", "tenants", "Oak Court"}).out.count('\n'));
     }
 
+    // A peer that lies or drips never gets a write called successful or a read stored as the controller's.
+    void hostileRepliesAreNeverSuccess()
+    {
+        fx->addBuilding("Oak Court", "3");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
+        // "HI", "MW0+", "MW1+": the second record's acknowledgement comes twice and the third record is lost.
+        startSimulator({.extraAckAfter = 3});
+        Run run = cli({"write", "tenants", "Oak Court"});
+        QCOMPARE(run.err, QStringLiteral("The Tarvix did not verify that your transmission was successful\n"));
+        QCOMPARE(run.status, 1);
+        QCOMPARE(simulator->memory().tenants[2].code, QByteArray("000000"));
+
+        // Each character a fifth of a second apart: the handshake's three arrive in time, a settings block does not.
+        startSimulator({.dripMs = 200});
+        run = cli({"read", "settings", "Oak Court"});
+        QCOMPARE(run.err, QStringLiteral("The Tarvix is not responding\n"));
+        QCOMPARE(run.status, 4);
+        QVERIFY(run.out.isEmpty());
+        const QStringList lines = cli({"history", "Oak Court"}).out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.value(0).endsWith("Oak Court  settings  read  not understood  Comm 1"), qPrintable(lines.value(0)));
+        QVERIFY2(lines.value(1).contains("tenants  write  not verified at record"), qPrintable(lines.value(1)));
+
+        // A tenant whose name runs past its place is refused before anything goes out.
+        // (a row changed by another tool: the screens and the import would not take it)
+        startSimulator();
+        fx->setTenants("Oak Court", {{"1", QString(29, 'N'), "1A", "5550301", "4321"}});
+        run = cli({"write", "tenants", "Oak Court"});
+        QVERIFY2(run.err.contains("the name or unit is longer than its place"), qPrintable(run.err));
+        QCOMPARE(run.status, 1);
+        QVERIFY(simulator->commands().isEmpty());
+    }
+
     void controllerRefusalsAndSilence()
     {
         fx->addBuilding("Oak");

@@ -3,7 +3,11 @@
 // cable and again over the network (the simulator's loopback device server,
 // raw TCP and RFC 2217), with the network's own faults beside: each cell
 // checks the message the user gets, that the program neither hangs past its
-// time-outs nor crashes, and what the database holds afterwards. The whole
+// time-outs nor crashes, and what the database holds afterwards. A hostile
+// peer's faults (a stray acknowledgement, replies cut, padded or garbled, a
+// stream without end, a drip, a line that vanishes, Telnet floods) are columns
+// too: no cell reports a transfer successful unless the simulator's memory
+// holds what the program meant to send, and memory stays bounded. The whole
 // matrix is printed as a table at the end.
 #include "db/buildingtables.h"
 #include "link/frmconnect.h"
@@ -13,6 +17,10 @@
 #include "history/historystore.h"
 #include "settings/frmsettings.h"
 #include "settings/settingsstore.h"
+#include "settings/settingswire.h"
+#include "specialcodes/specialcodesstore.h"
+#include "tenants/tenantline.h"
+#include "tenants/tenantrecords.h"
 #include "sim/simulator.h"
 #include "sim/tcpfront.h"
 #include "specialcodes/frmspecialcodes.h"
@@ -22,6 +30,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -48,7 +57,8 @@ enum class Op { SettingsWrite, SettingsRead, CodesWrite, CodesRead, TenantsWrite
 // On the network, a hang-up is the connection dropping mid-transfer and a port
 // gone is the device server gone; the last three are the network's own.
 enum class Fault { None, Silent, SlowWithin, PastTimeout, WrongReply, Noise, FailLast, HangupMidway, PortGone,
-                   Unresolvable, Refused, NoNegotiation };
+                   ExtraAck, Cut, Pad, Garbage, Endless, Drip, Vanish,
+                   Unresolvable, Refused, NoNegotiation, OpenSubnegotiation, NegotiationFlood };
 enum class Transport { Serial, Tcp, Rfc2217 };
 
 const std::map<Op, QString> kOpNames{
@@ -59,7 +69,11 @@ const std::map<Fault, QString> kFaultNames{
     {Fault::None, "none"},           {Fault::Silent, "silent"},           {Fault::SlowWithin, "slow"},
     {Fault::PastTimeout, "past"},    {Fault::WrongReply, "wrong"},        {Fault::Noise, "noise"},
     {Fault::FailLast, "fail-after"}, {Fault::HangupMidway, "hang-up"},    {Fault::PortGone, "port gone"},
-    {Fault::Unresolvable, "no host"}, {Fault::Refused, "refused"},        {Fault::NoNegotiation, "no rfc2217"}};
+    {Fault::ExtraAck, "extra OK"},   {Fault::Cut, "cut"},                 {Fault::Pad, "padded"},
+    {Fault::Garbage, "garbage"},     {Fault::Endless, "endless"},         {Fault::Drip, "drip"},
+    {Fault::Vanish, "vanish"},
+    {Fault::Unresolvable, "no host"}, {Fault::Refused, "refused"},        {Fault::NoNegotiation, "no rfc2217"},
+    {Fault::OpenSubnegotiation, "open SB"}, {Fault::NegotiationFlood, "flood"}};
 const std::map<Transport, QString> kTransportNames{
     {Transport::Serial, QString()}, {Transport::Tcp, " tcp"}, {Transport::Rfc2217, " rfc2217"}};
 
@@ -89,7 +103,8 @@ bool applies(Op op, Transport transport, Fault fault)
     if (op == Op::ModemDial)
         return false;
     if (networkFault(fault))
-        return op == Op::Handshake && (fault != Fault::NoNegotiation || transport == Transport::Rfc2217);
+        return op == Op::Handshake &&
+               ((fault != Fault::NoNegotiation && fault != Fault::OpenSubnegotiation) || transport == Transport::Rfc2217);
     return true;
 }
 
@@ -107,7 +122,15 @@ Effect effectOf(Op op, Fault fault)
     switch (fault) {
     case Fault::None:
     case Fault::SlowWithin: return Effect::Answered;
-    case Fault::WrongReply: return Effect::Garbled;
+    case Fault::WrongReply:
+    case Fault::Cut:
+    case Fault::Pad:
+    case Fault::Garbage:
+    case Fault::Endless: return Effect::Garbled;
+    // Both acknowledgements end with "OK" CR, all a handshake asks for.
+    case Fault::ExtraAck: return connects(op) ? Effect::Answered : Effect::Garbled;
+    // An acknowledgement drips in within its time; a whole reply does not.
+    case Fault::Drip: return connects(op) || isWrite(op) ? Effect::Answered : Effect::Garbled;
     // Characters before the handshake's "OK" CR do not stop it connecting.
     case Fault::Noise: return connects(op) ? Effect::Answered : Effect::Garbled;
     case Fault::Silent:
@@ -115,6 +138,9 @@ Effect effectOf(Op op, Fault fault)
     case Fault::FailLast: return Effect::Unanswered;
     case Fault::HangupMidway:
     case Fault::PortGone:
+    case Fault::Vanish:
+    case Fault::OpenSubnegotiation:
+    case Fault::NegotiationFlood:
     case Fault::Unresolvable:
     case Fault::Refused:
     case Fault::NoNegotiation: return Effect::LineGone;
@@ -147,8 +173,9 @@ Expected expectedFor(Op op, Effect effect)
     case Op::SettingsRead:
     case Op::CodesRead:
     case Op::TenantsRead:
-        // A read shows what came; only a line that went away is reported.
-        return effect == Effect::LineGone ? Expected{{kNotResponding}} : Expected{};
+        // A read shows what came, silence as empty fields; a reply in the
+        // wrong form or a line that went away is reported.
+        return effect == Effect::LineGone || effect == Effect::Garbled ? Expected{{kNotResponding}} : Expected{};
     case Op::Handshake:
     case Op::ModemDial:
         // A controller that does not answer "OK" leads to the not-found screen
@@ -204,7 +231,9 @@ private:
         case Fault::PortGone:
         case Fault::Unresolvable:
         case Fault::Refused:
-        case Fault::NoNegotiation: break;
+        case Fault::NoNegotiation:
+        case Fault::OpenSubnegotiation:
+        case Fault::NegotiationFlood: break;
         case Fault::Silent: options.silent = true; break;
         case Fault::SlowWithin: options.replyDelayMs = timeoutMs / 4; break;
         case Fault::PastTimeout: options.replyDelayMs = timeoutMs * 3 / 2; break;
@@ -215,6 +244,13 @@ private:
         case Fault::Noise: options.noise = true; break;
         case Fault::FailLast: options.failAfter = last; break;
         case Fault::HangupMidway: options.hangupAfter = last; break;
+        case Fault::ExtraAck: options.extraAckAfter = 1; break;
+        case Fault::Cut: options.cutReply = 1; break;
+        case Fault::Pad: options.padReply = 1; break;
+        case Fault::Garbage: options.garbage = true; break;
+        case Fault::Endless: options.endless = true; break;
+        case Fault::Drip: options.dripMs = timeoutMs / 8; break;
+        case Fault::Vanish: options.vanishAfter = last; break;
         }
         return options;
     }
@@ -232,6 +268,9 @@ private:
         if (transport == Transport::Serial)
             return;
         front = std::make_unique<sim::TcpFront>(device, transport == Transport::Rfc2217 && fault != Fault::NoNegotiation);
+        front->setGreeting(fault == Fault::OpenSubnegotiation ? sim::TcpFront::Greeting::OpenSubnegotiation
+                           : fault == Fault::NegotiationFlood ? sim::TcpFront::Greeting::NegotiationFlood
+                                                              : sim::TcpFront::Greeting::None);
         QVERIFY2(front->listen(0, &error), qPrintable(error));
         address = {QStringLiteral("127.0.0.1"), front->port(), transport == Transport::Rfc2217};
         if (fault == Fault::Unresolvable)
@@ -365,6 +404,59 @@ private:
         return {};
     }
 
+    // Whether the simulator's memory holds what the program meant to send:
+    // the database's values in the program's own wire form.
+    bool controllerHolds(Op op)
+    {
+        const sim::Memory &m = simulator->memory();
+        auto database = db::Database::open(app::session().DatabasePath);
+        switch (op) {
+        case Op::SettingsWrite: {
+            auto rows = database->openRecordset(db::settingsTableName(kBuilding));
+            const settings::SettingsValues values = settings::loadSettings(*rows);
+            QByteArray block1, block2;
+            for (const QByteArray &code : m.facilityCodes)
+                block1 += code;
+            for (const QByteArray &time : m.relayTimes)
+                block2 += time;
+            block2 += m.relayCode + m.maxCallTime + m.pbxNumber + m.securityCode + m.switches;
+            return settings::writeMessage1(values).mid(3).toLatin1() == block1 &&
+                   settings::writeMessage2(values).mid(3).toLatin1() == block2;
+        }
+        case Op::CodesWrite: {
+            auto rows = database->openRecordset(db::specialCodesTableName(kBuilding));
+            QByteArray held;
+            for (const QByteArray &code : m.specialCodes)
+                held += code;
+            return specialcodes::writeMessage(specialcodes::loadCodes(*rows)).mid(2).toLatin1() == held;
+        }
+        case Op::TenantsWrite: {
+            auto rows = database->openRecordset(kBuilding);
+            const QStringList lines = tenants::tenantListLines(*rows);
+            for (int record = 0; record < lines.size(); ++record) {
+                const QString message = tenants::tenantWriteMessage(record, lines[record]);
+                const sim::TenantRecord &held = m.tenants.at(record);
+                if (message.mid(message.indexOf('+') + 1).toLatin1() != held.code + held.phone)
+                    return false;
+            }
+            return true;
+        }
+        default: return true;
+        }
+    }
+
+    // Resident memory of this process, in kB.
+    static qint64 residentKb()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0;
+    }
+
     QList<history::Entry> historyEntries()
     {
         return history::HistoryStore(*db::Database::open(app::session().DatabasePath)).entries(kBuilding).entries;
@@ -429,11 +521,18 @@ private Q_SLOTS:
         const Expected expected = expectedFor(op, effect);
 
         const qsizetype historyBefore = historyEntries().size();
+        const qint64 residentBefore = residentKb();
         QElapsedTimer clock;
         clock.start();
         const QString shown = run(op, transport, fault);
         cells.last().elapsedMs = clock.elapsed();
 
+        // The rule above all: never success unless the controller holds what was sent.
+        if (fx->seam.texts().contains(kTransferred))
+            QVERIFY2(controllerHolds(op), "reported successful, yet the controller holds something else");
+        // A peer that never stops costs no more than a few pieces of input.
+        QVERIFY2(residentKb() - residentBefore < 64 * 1024,
+                 qPrintable(QStringLiteral("%1 kB more resident").arg(residentKb() - residentBefore)));
         QCOMPARE(fx->seam.texts(), expected.messages);
         QCOMPARE(fx->seam.ending(), expected.programEnds);
 
@@ -481,9 +580,11 @@ private Q_SLOTS:
         const QList<history::Entry> entries = historyEntries();
         QCOMPARE(entries.size() - historyBefore, connects(op) ? 0 : 1);
         if (!connects(op)) {
-            // A read that met silence is not called complete, though it shows what came.
+            // A read that met silence is not called complete, though it shows what came; one
+            // that met a reply in the wrong form is not understood.
             const history::Result result = effect == Effect::LineGone || (!isWrite(op) && effect == Effect::Unanswered)
                                                ? history::Result::NotResponding
+                                           : !isWrite(op) && effect == Effect::Garbled ? history::Result::NotUnderstood
                                            : !isWrite(op)             ? history::Result::Complete
                                            : effect == Effect::Answered ? history::Result::Verified
                                                                         : history::Result::NotVerified;

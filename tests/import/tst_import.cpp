@@ -236,6 +236,44 @@ private Q_SLOTS:
         QCOMPARE(summaryText(summary), text);
     }
 
+    void tenantsWriteWouldRefuseAreListed_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        QTest::addColumn<QStringList>("listed"); // the start of each entry
+        auto row = [](const QString &id, const QString &name, const QString &unit, const QString &phone,
+                      const QString &code) { return QVariantList{id, name, unit, phone, code}; };
+        QTest::newRow("good rows") << QList<QVariantList>{row("1", "Ann", "1A", "555-0100", "1203"),
+                                                           row("2", "Bob", "1B", "--------", "------")}
+                                   << QStringList{};
+        QTest::newRow("a 29-character name and a letter in a code")
+            << QList<QVariantList>{row("1", QString(29, 'N'), "1A", "5550301", "4321"), row("2", "Bob", "1B", "5", "12a4"),
+                                   row("3", "Cy", "2A", "5", "1234")}
+            << QStringList{"Oak: Tenant 1 (" + QString(22, 'N') + "): the name or unit", "Oak: Tenant 2 (Bob): the access code"};
+        QTest::newRow("a null column reads as empty") << QList<QVariantList>{row("1", "Ann", QString(), "5", "1234")}
+                                                      << QStringList{};
+    }
+    void tenantsWriteWouldRefuseAreListed()
+    {
+        QFETCH(QList<QVariantList>, rows);
+        QFETCH(QStringList, listed);
+        const QStringList found = unsendableTenants("Oak", rows);
+        QCOMPARE(found.size(), listed.size());
+        for (int i = 0; i < listed.size(); ++i)
+            QVERIFY2(found[i].startsWith(listed[i]), qPrintable(found[i]));
+        if (!found.isEmpty())
+            QVERIFY(summaryText(Summary{1, int(rows.size()), {}, {}, found}).contains(found.join("; ")));
+    }
+
+    void manyRefusedTenantsAreCounted()
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < kUnsendableListed + 5; ++i)
+            rows << QVariantList{QString::number(i + 1), "Ann", "1A", "5", "12x4"};
+        const QStringList found = unsendableTenants("Oak", rows);
+        QCOMPARE(found.size(), kUnsendableListed + 1);
+        QCOMPARE(found.last(), QStringLiteral("Oak: 5 more"));
+    }
+
     void reportsSurviveTheirFraming()
     {
         QByteArray wire = frame(Report::Progress, {"Ωμέγα", 2, 7}) + frame(Report::Done, {3, 255, QStringList{"A"}, QStringList{}});

@@ -141,6 +141,80 @@ private Q_SLOTS:
         QCOMPARE(simulator->commands(), (QList<QByteArray>{"HI", "HI", "HI"}));
     }
 
+    void anExchangeTakesOnlyItsOwnReply_data()
+    {
+        QTest::addColumn<int>("extraAckAfter");
+        QTest::addColumn<int>("padReply");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("reply");
+        // A reply left over from an earlier command ("HI" sent bare first) must not answer this one.
+        QTest::newRow("leftover before a read") << -1 << 0 << "SR2" << 25 << "050505057240000" "5A2917" "101\r";
+        // "HI" is command 1: its acknowledgement comes twice, and the write after it is lost.
+        QTest::newRow("one stray acknowledgement") << 1 << 0 << "EW" + QString(36, '0') << 3 << "";
+        QTest::newRow("a padded reply shows its length") << -1 << 2 << "SR2" << 25
+                                                         << "050505057240000" "5A2917" "10100\r";
+    }
+    void anExchangeTakesOnlyItsOwnReply()
+    {
+        QFETCH(int, extraAckAfter);
+        QFETCH(int, padReply);
+        QFETCH(QString, command);
+        QFETCH(int, count);
+        QFETCH(QString, reply);
+        startSimulator({.extraAckAfter = extraAckAfter, .padReply = padReply});
+        comm::ControllerLink line;
+        line.SetPort(1);
+        line.SetLineSettings(comm::kLineSettings);
+        line.Open();
+        line.SendCommand("HI");
+        QTRY_COMPARE(simulator->commands().size(), 1);
+        QTest::qWait(50); // its reply is on the line, unread
+        const QString got = comm::exchange(line, command, count);
+        QCOMPARE(got, padReply ? reply : reply.left(count));
+        if (padReply)
+            QCOMPARE(app::session().LastReply, reply);
+    }
+
+    void aPeerThatNeverStopsIsBounded()
+    {
+        startSimulator({.endless = true});
+        comm::ControllerLink line;
+        line.SetPort(1);
+        line.SetLineSettings(comm::kLineSettings);
+        line.Open();
+        line.SendCommand("HI"); // the stream starts
+        QCOMPARE(line.ReadReply(3, comm::kCommandTimeout), QStringLiteral("777"));
+        QTest::qWait(50);
+        QVERIFY(line.TakeArrived().size() <= comm::ControllerLink::kInputLimit);
+        // The flush waits for a quiet that never comes: it gives up within its limit.
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(comm::LinkError, line.FlushInput());
+        QVERIFY2(clock.elapsed() < (comm::scaled(comm::kFlushLimit) + comm::scaled(comm::kFlushQuietTime)).count() + 1000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(clock.elapsed() >= comm::scaled(comm::kFlushLimit).count());
+        // A read for a whole reply gets the count, never more, however much comes.
+        const qsizetype got = comm::exchange(line, "SR1", 49).size();
+        QVERIFY2(got > 49 && got <= 49 + comm::ControllerLink::kInputLimit, qPrintable(QString::number(got)));
+    }
+
+    void theTraceStopsAtItsLimit()
+    {
+        const QString tracePath = fx->path("trace.txt");
+        QVERIFY(comm::startTrace(tracePath));
+        const QByteArray piece(64 * 1024, '7');
+        for (int i = 0; i < 64; ++i) // 4 MB in, about 16 MB of trace lines
+            comm::trace(comm::TraceDirection::In, piece);
+        const QByteArray trace = readAll(tracePath);
+        QVERIFY(trace.size() <= comm::kTraceLimit + 200);
+        QVERIFY(trace.size() > comm::kTraceLimit - 4 * piece.size());
+        QVERIFY(trace.endsWith("|trace cut: it reached its size limit|\n"));
+        // Once cut it stays cut; a new start begins a new count.
+        comm::trace(comm::TraceDirection::In, piece);
+        QCOMPARE(readAll(tracePath).size(), trace.size());
+    }
+
     void directConnectionHandsOverToTheCaller()
     {
         startSimulator();

@@ -177,6 +177,9 @@ private Q_SLOTS:
                                                    << QByteArray("OK\rx") << QStringList{};
         QTest::newRow("line mode: CR LF stays") << QList<QByteArray>{bytes({13, 10})} << false << QByteArray("\r\n")
                                                 << QStringList{};
+        QTest::newRow("a subnegotiation past its limit keeps only the limit")
+            << QList<QByteArray>{bytes({255, 250, 44}), QByteArray(100000, 'a'), bytes({255, 240, 'x'})} << true
+            << QByteArray("x") << QStringList{"SB 44:" + QString::fromLatin1(QByteArray(Decoder::kSubnegotiationLimit, 'a').toHex())};
         QTest::newRow("binary: CR NUL both kept") << QList<QByteArray>{bytes({13, 0})} << true << bytes({13, 0})
                                                   << QStringList{};
     }
@@ -222,6 +225,13 @@ private Q_SLOTS:
             << QByteArray(bytes({kIac, kWont, 24, kIac, kDont, 1}) + kSettingsSent) << S::Ready << QByteArray();
         QTest::newRow("agrees twice, settings sent once") << QByteArray(kAgree + kAgree + kConfirmAll) << kSettingsSent
                                                           << S::Ready << QByteArray();
+        QByteArray flood, floodAnswers;
+        for (int i = 0; i < 1000; ++i)
+            flood += bytes({kIac, kWill, 24});
+        for (int i = 0; i < ComPortClient::kNegotiationLimit; ++i)
+            floodAnswers += bytes({kIac, kDont, 24});
+        QTest::newRow("a flood of offers is refused, its answers bounded")
+            << QByteArray(flood + kAgree + kConfirmAll) << floodAnswers << S::Refused << QByteArray();
         QTest::newRow("line notices and data between")
             << QByteArray(kAgree + "OK" + subnegotiation(kComPortOption, bytes({106, 0x60})) + kConfirmAll + "\r")
             << kSettingsSent << S::Ready << QByteArray("OK\r");

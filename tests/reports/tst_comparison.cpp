@@ -158,6 +158,18 @@ private Q_SLOTS:
         QCOMPARE(c.differences(), lines.size());
     }
 
+    void aFieldPastItsPlaceIsADifference()
+    {
+        // Written from the shifted line, the controller holds what the wire
+        // form says; the tenant's own code and phone are not there.
+        const QStringList database{tenants::TenantListLine({"1", QString(29, 'N'), "1A", "5550301", "4321"})};
+        const reports::Comparison c = tenants::compareTenants("Elm", database, heldLines(database));
+        QCOMPARE(c.differences(), 2);
+        QCOMPARE(reports::differenceCount(c.differences()), QStringLiteral("2 differences"));
+        for (const ComparedField &f : c.fields)
+            QVERIFY(f.differs);
+    }
+
     void tenantOneSideKinds()
     {
         const QStringList three = threeTenants();

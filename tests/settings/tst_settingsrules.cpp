@@ -255,6 +255,41 @@ private Q_SLOTS:
         QCOMPARE(v.relayCode, QStringLiteral("72"));
     }
 
+    void replyForm_data()
+    {
+        QTest::addColumn<int>("block");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("understood");
+        const QString block1 = QString(48, '0') + "\r";
+        const QString block2 = QStringLiteral("050505057240000" "5A2917" "101\r");
+        QTest::newRow("block 1 of a new controller") << 1 << block1 << true;
+        QTest::newRow("block 1 with values no screen takes") << 1 << QString(48, '9') + "\r" << true;
+        QTest::newRow("block 1 without its CR") << 1 << QString(49, '0') << false;
+        QTest::newRow("block 1 of sevens without end") << 1 << QString(49, '7') << false;
+        QTest::newRow("block 1 one short") << 1 << QString(47, '0') + "\r" << false;
+        QTest::newRow("block 1 with a letter") << 1 << "12x" + QString(45, '0') + "\r" << false;
+        QTest::newRow("block 2 of a new controller") << 2 << block2 << true;
+        QTest::newRow("block 2 with keypad signs") << 2 << QStringLiteral("99999999" "*#" "99" "*A#" "*#A*#A" "000\r")
+                                                   << true;
+        QTest::newRow("block 2 shifted by a late character")
+            << 2 << QStringLiteral("72405050505" "5A2917" "101\r00") << false;
+        QTest::newRow("block 2 with a blank switch") << 2 << QStringLiteral("050505057240000" "5A2917" "1 1\r")
+                                                     << true;
+        QTest::newRow("block 2 with a letter for a switch")
+            << 2 << QStringLiteral("050505057240000" "5A2917" "1x1\r") << false;
+        QTest::newRow("block 2 with a letter in a relay time")
+            << 2 << QStringLiteral("0B0505057240000" "5A2917" "101\r") << false;
+        QTest::newRow("block 2 with DEL first") << 2 << QStringLiteral("\x7f" "50505057240000" "5A2917" "101\r")
+                                                << false;
+    }
+    void replyForm()
+    {
+        QFETCH(int, block);
+        QFETCH(QString, reply);
+        QFETCH(bool, understood);
+        QCOMPARE(block == 1 ? settings::block1Understood(reply) : settings::block2Understood(reply), understood);
+    }
+
     void loadingTheElevenRows_data()
     {
         QTest::addColumn<int>("row"); // 0-based position in the table; -1 deletes the last row

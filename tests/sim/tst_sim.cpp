@@ -24,6 +24,8 @@
 using sim::Options;
 using sim::Simulator;
 
+Q_DECLARE_METATYPE(sim::Options)
+
 namespace {
 
 QByteArray zeros(int n)
@@ -91,6 +93,8 @@ private slots:
     void failAfterLeavesOneCommandUnanswered();
     void hangupAfterClosesTheLine();
     void noiseComesBeforeTheReply();
+    void hostileFaultsSpoilReplies_data();
+    void hostileFaultsSpoilReplies();
     void modemEchoAndResultCodes();
     void modemDial_data();
     void modemDial();
@@ -400,6 +404,43 @@ void TestSim::noiseComesBeforeTheReply()
     QCOMPARE(line.exchange("ER", 39), sim::kNoise + cr(zeros(36)));
 }
 
+void TestSim::hostileFaultsSpoilReplies_data()
+{
+    QTest::addColumn<Options>("options");
+    QTest::addColumn<QByteArrayList>("commands");
+    QTest::addColumn<QByteArrayList>("replies"); // what each command gets, read with a short guard
+    QTest::newRow("cut") << Options{.cutReply = 1} << QByteArrayList{"HI", "ER"}
+                         << QByteArrayList{"OK", zeros(36)};
+    QTest::newRow("padded") << Options{.padReply = 2} << QByteArrayList{"HI"} << QByteArrayList{"OK00\r"};
+    QTest::newRow("garbage") << Options{.garbage = true} << QByteArrayList{"HI", "ER"}
+                             << QByteArrayList{"\x7fK\r", "\x7f" + cr(zeros(35))};
+    // The second acknowledgement comes with the first; the command after it is lost, not stored.
+    QTest::newRow("extra acknowledgement") << Options{.extraAckAfter = 1}
+                                           << QByteArrayList{"HI", "EW" + QByteArray(36, '1'), "ER"}
+                                           << QByteArrayList{"OK\rOK\r", "", cr(zeros(36))};
+    QTest::newRow("drip") << Options{.dripMs = 20} << QByteArrayList{"HI"} << QByteArrayList{"OK\r"};
+    QTest::newRow("endless") << Options{.endless = true} << QByteArrayList{"HI"} << QByteArrayList{QByteArray(300, '7')};
+}
+
+void TestSim::hostileFaultsSpoilReplies()
+{
+    QFETCH(Options, options);
+    QFETCH(QByteArrayList, commands);
+    QFETCH(QByteArrayList, replies);
+    Line line;
+    QVERIFY(line.open(options));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < commands.size(); ++i) {
+        line.terminal.write(commands[i]);
+        QCOMPARE(line.terminal.read(int(replies[i].size()) + (options.endless ? 0 : 1), 300), replies[i]);
+    }
+    if (options.dripMs > 0)
+        QVERIFY(clock.elapsed() >= 2 * options.dripMs);
+    if (options.extraAckAfter > 0)
+        QCOMPARE(line.sim->memory().specialCodes[0], zeros(6)); // the lost write was not carried out
+}
+
 void TestSim::modemEchoAndResultCodes()
 {
     Line line;
@@ -688,6 +729,17 @@ void TestSim::arguments_data()
     QTest::newRow("RFC 2217 without a device server") << QStringList{"--rfc2217"} << false << QByteArray() << QByteArray();
     QTest::newRow("port past 65535") << QStringList{"--tcp", "65536"} << false << QByteArray() << QByteArray();
     QTest::newRow("negative port") << QStringList{"--tcp", "-1"} << false << QByteArray() << QByteArray();
+    QTest::newRow("every hostile fault of the line") << QStringList{"--extra-ack-after", "3", "--cut-reply", "1",
+                                                                    "--pad-reply", "1", "--garbage", "--endless",
+                                                                    "--drip", "1000", "--vanish-after", "0"}
+                                                     << true << QByteArray("CONNECT 9600") << QByteArray();
+    QTest::newRow("Telnet floods on a device server") << QStringList{"--tcp", "0", "--open-subnegotiation",
+                                                                     "--negotiation-flood"}
+                                                      << true << QByteArray("CONNECT 9600") << QByteArray();
+    QTest::newRow("a Telnet flood without a device server") << QStringList{"--negotiation-flood"} << false
+                                                            << QByteArray() << QByteArray();
+    QTest::newRow("an extra acknowledgement after command 0") << QStringList{"--extra-ack-after", "0"} << false
+                                                              << QByteArray() << QByteArray();
 }
 
 void TestSim::arguments()

@@ -371,7 +371,9 @@ private Q_SLOTS:
         QVERIFY(control<QRadioButton>("optDatabase")->isChecked());
     }
 
-    void aShortReplyFillsOnlyTheFieldsItCovers()
+    // A reply short of its length is no reading of the controller: the
+    // fields keep what they showed and the user is told.
+    void aShortReplyIsNotTakenForTheControllers()
     {
         connectTo();
         // 19 code characters and the carriage return: a reply of 20.
@@ -379,9 +381,8 @@ private Q_SLOTS:
         type({"1111", "2222", "3333", "4444", "5555", "6666"});
         click(control<QRadioButton>("optTarvix"));
         QCOMPARE(app::session().LastReply.size(), 20);
-        QCOMPARE(shown(), (QStringList{"1234", "5678", "9102", decodeCode("3\r"), "", ""}));
-        QCOMPARE(box(3)->text().size(), 2);
-        QVERIFY(fx->seam.messages.isEmpty());
+        QCOMPARE(shown(), (QStringList{"1111", "2222", "3333", "4444", "5555", "6666"}));
+        QCOMPARE(fx->seam.texts(), (QStringList{kNotResponding}));
     }
 
     void aSilentControllerEmptiesTheFieldsWithoutAMessage()

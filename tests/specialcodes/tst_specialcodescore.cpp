@@ -3,6 +3,7 @@
 // field rules, and the six rows on a real database file.
 #include "db/buildingtables.h"
 #include "specialcodes/specialcodes.h"
+#include "specialcodes/specialcodeslink.h"
 #include "specialcodes/specialcodesstore.h"
 #include "support/appfixture.h"
 
@@ -135,6 +136,24 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(QStringList, codes);
         QCOMPARE(decodeReply(reply), codesOf(codes));
+    }
+
+    void replyForm_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("understood");
+        QTest::newRow("a new controller") << QString(36, '0') + "\r" << true;
+        QTest::newRow("keypad signs no screen takes") << "*#A*#A" + QString(30, '9') + "\r" << true;
+        QTest::newRow("no CR") << QString(37, '0') << false;
+        QTest::newRow("one short") << QString(35, '0') + "\r" << false;
+        QTest::newRow("a letter") << "12Z456" + QString(30, '0') + "\r" << false;
+        QTest::newRow("stray characters first") << "~#" + QString(34, '0') + "\r" << false;
+    }
+    void replyForm()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, understood);
+        QCOMPARE(specialcodes::replyUnderstood(reply), understood);
     }
 
     void writtenCodesReadBackUnchanged()

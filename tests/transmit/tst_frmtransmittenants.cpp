@@ -289,6 +289,37 @@ private Q_SLOTS:
         QVERIFY(!comm::frmConnect::connectedLine()->IsOpen());
     }
 
+    void aTenantPastItsPlaceIsRefusedBeforeAnythingGoesOut()
+    {
+        // A row another tool changed: the name runs into the code's columns.
+        {
+            auto database = db::Database::open(app::session().DatabasePath);
+            auto rows = database->openRecordset("Oak Court");
+            QVERIFY(tenants::moveToLocation(*rows, "2"));
+            rows->edit();
+            rows->setValue(tenants::TenantName, QString(29, 'N'));
+            rows->update();
+        }
+        connectWith({});
+        const qsizetype historyBefore = historyEntries().size();
+        click("cmdWrite");
+        QCOMPARE(fx->seam.texts().size(), 1);
+        QVERIFY2(fx->seam.texts().first().startsWith("Tenant 2 (" + QString(22, 'N') + "): the name or unit"),
+                 qPrintable(fx->seam.texts().first()));
+        QVERIFY(commandsStartingWith("MW").isEmpty());
+        QCOMPARE(historyEntries().size(), historyBefore); // nothing went out, nothing to record
+    }
+
+    void aReadInTheWrongFormIsNotTheControllers()
+    {
+        connectWith({.extraAckAfter = 2}); // the first record's reply carries an acknowledgement behind it
+        click("optTarvix");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix is not responding"}));
+        QCOMPARE(list()->count(), 0);
+        QCOMPARE(history::resultText(historyEntries().first()), QStringLiteral("not understood"));
+        QVERIFY(!historyEntries().first().fullState); // no last known list for a changes-only write to trust
+    }
+
     void wrongReplyAndSilentReads()
     {
         connectWith({.wrongReply = QByteArray("ok\r")});

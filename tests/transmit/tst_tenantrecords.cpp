@@ -84,6 +84,71 @@ private Q_SLOTS:
         QCOMPARE(tenants::tenantReplyLength(2), 23);
     }
 
+    void replyForm_data()
+    {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("understood");
+        QTest::newRow("a new controller's record") << 2 << QString(22, '0') + "\r" << true;
+        QTest::newRow("keypad values the screens would refuse") << 2 << "*#A0001A*#,C" + QString(10, '0') + "\r"
+                                                                << true;
+        QTest::newRow("first record, 32 phone positions") << 0 << "111111" + QString(32, '9') + "\r" << true;
+        QTest::newRow("no CR at the end") << 2 << QString(23, '0') << false;
+        QTest::newRow("one short") << 2 << QString(21, '0') + "\r" << false;
+        QTest::newRow("one over") << 2 << QString(23, '0') + "\r" << false;
+        QTest::newRow("an endless stream of sevens") << 2 << QString(23, '7') << false;
+        QTest::newRow("a letter in the code") << 2 << "12B400" + QString(16, '0') + "\r" << false;
+        QTest::newRow("a control character in the phone") << 2 << "123400\x7f" + QString(15, '0') + "\r" << false;
+        QTest::newRow("a stray acknowledgement") << 2 << "OK\r" << false;
+    }
+    void replyForm()
+    {
+        QFETCH(int, record);
+        QFETCH(QString, reply);
+        QFETCH(bool, understood);
+        QCOMPARE(tenants::tenantReplyUnderstood(record, reply), understood);
+    }
+
+    void recordsThatCannotGoOut_data()
+    {
+        auto line = [](const QString &name, const QString &unit, const QString &code, const QString &phone) {
+            return tenants::TenantListLine({QStringLiteral("7"), name, unit, phone, code});
+        };
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("problem"); // empty: it goes out
+        QTest::newRow("a good line") << 6 << line("Pat Tenant", "12B", "1203", "555-0100") << QString();
+        QTest::newRow("placeholders") << 6 << line("Pat Tenant", "12B", "------", "--------") << QString();
+        QTest::newRow("a 22-character name fills its place") << 6 << line(QString(22, 'N'), "12B", "1203", "5")
+                                                             << QString();
+        QTest::newRow("a line read back from a controller")
+            << 2 << tenants::lineOfTenantReply("3", 2, "1A5A00555A1AA" + QString(9, '0') + "\r") << QString();
+        QTest::newRow("a 29-character name") << 6 << line(QString(29, 'N'), "12B", "1203", "5550301")
+                                             << "Tenant 7 (" + QString(22, 'N') + "): the name or unit is longer";
+        QTest::newRow("an 8-character unit") << 6 << line("Pat", "12345678", "------", "5")
+                                             << "Tenant 7 (Pat): the name or unit is longer";
+        QTest::newRow("a letter in the code") << 6 << line("Pat", "1", "12a4", "5")
+                                              << "Tenant 7 (Pat): the access code \"12a4\"";
+        QTest::newRow("a letter in the phone") << 6 << line("Pat", "1", "1234", "555x")
+                                               << "Tenant 7 (Pat): the phone number holds \"x\"";
+        QTest::newRow("17 phone positions in a 16-position record")
+            << 6 << line("Pat", "1", "1234", QString(17, '5'))
+            << "Tenant 7 (Pat): the phone number is 17 characters, more than the 16 of record 7";
+        QTest::newRow("17 phone positions in a 32-position record") << 0 << line("Pat", "1", "1234", QString(17, '5'))
+                                                                    << QString();
+    }
+    void recordsThatCannotGoOut()
+    {
+        QFETCH(int, record);
+        QFETCH(QString, line);
+        QFETCH(QString, problem);
+        const std::optional<QString> found = tenants::recordWriteProblem(record, line);
+        if (problem.isEmpty())
+            QVERIFY2(!found, qPrintable(found.value_or(QString())));
+        else
+            QVERIFY2(found && found->startsWith(problem), qPrintable(found.value_or("(none)")));
+    }
+
     void aReadLineWritesBackTheSameRecord()
     {
         // What was read from one controller can be written to another unchanged.
