@@ -40,7 +40,8 @@ public:
 
     // The line: connected directly, or through the modem when a number is
     // given, or to the device server chosen by useNetwork.
-    void connect(const std::optional<QString> &dial);
+    // An attempt that reaches no controller goes into `building`'s history.
+    void connect(const std::optional<QString> &dial, const QString &building);
     void useNetwork(const std::optional<comm::NetworkAddress> &address) { m_network = address; }
     void endSession();
     // The controller stopped answering: the port is closed and the command ends with status 4.
@@ -51,6 +52,10 @@ public:
     QStringList readTenants(const Building &b);
     // How the line was reached: "Comm 1" or "Modem 5550100".
     QString via() const { return m_via; }
+    // Records that a write or read begins ("in progress"); the record() that
+    // ends it takes its time and stands in its place, so one killed part-way
+    // reads "interrupted".
+    void startRecord(const QString &building, const QString &dataSet, history::Direction direction);
     // Adds `entry` to the programming history; says so when the database will not take it.
     void record(const history::Entry &entry);
     // The building's history (every building's for an empty name), newest first.
@@ -65,6 +70,7 @@ private:
     qint16 m_port = 1;
     std::optional<comm::NetworkAddress> m_network;
     QString m_via;
+    std::optional<history::Entry> m_started;
     comm::ControllerLink m_line;
 };
 

@@ -74,7 +74,8 @@ void writeSet(Context &context, const Invocation &call)
             records << record;
     }
 
-    context.connect(call.optional("modem"));
+    context.connect(call.optional("modem"), b.name);
+    context.startRecord(b.name, historyName(set), history::Direction::Write);
     bool verified = false;
     int acknowledged = 0;
     history::Result result = history::Result::NotVerified;

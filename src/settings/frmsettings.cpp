@@ -22,7 +22,6 @@ namespace settings {
 namespace {
 
 using ui::kNoDatabase;
-using ui::kNotResponding;
 using ui::kNotVerified;
 using ui::kTransferError;
 using ui::kTransferred;
@@ -130,7 +129,9 @@ void frmSettings::cmdWrite_Click()
         bool acknowledged = false;
         {
             const ui::BusyCursor busy;
-            acknowledged = sendSettings(comm::frmConnect::openLine(), checked.values);
+            comm::ControllerLink &line = comm::frmConnect::openLine();
+            startInHistory(history::kSettings, history::Direction::Write);
+            acknowledged = sendSettings(line, checked.values);
             strSerialData = s.LastReply;
         }
         if (ui::seam().ending())
@@ -145,6 +146,7 @@ void frmSettings::cmdWrite_Click()
         storeSettings(*s.ActiveDatabase, *s.ActiveRecordset, checked.values);
     } catch (const comm::LinkError &) {
         recordSettings(history::Direction::Write, history::Result::NotResponding, checked.values);
+        comm::frmConnect::lineLost(false); // the program ends with its own message
         ui::criticalThenEnd(kTransferError);
         return;
     } catch (const db::DbError &) {
@@ -162,6 +164,7 @@ void frmSettings::optTarvix_Click()
         const ui::BusyCursor busy;
         comm::ControllerLink &line = comm::frmConnect::openLine();
         const int silentBefore = line.silentExchanges();
+        startInHistory(history::kSettings, history::Direction::Read);
         readBlock1(line, values);
         strSerialData = app::session().LastReply;
         if (ui::seam().ending())
@@ -178,7 +181,7 @@ void frmSettings::optTarvix_Click()
         readFilled();
     } catch (const comm::LinkError &) {
         recordSettings(history::Direction::Read, history::Result::NotResponding, values);
-        ui::notice(kNotResponding);
+        lineFailed();
     }
 }
 

@@ -98,12 +98,15 @@ void frmSpecialCodes::cmdWrite_Click()
         s.openBuildingData(db::specialCodesTableName(s.BuildingName));
         storeCodes(*s.ActiveDatabase, *s.ActiveRecordset, codes);
         const ui::BusyCursor busy;
-        verified = sendCodes(comm::frmConnect::openLine(), codes);
+        comm::ControllerLink &line = comm::frmConnect::openLine();
+        startInHistory(history::kCodes, history::Direction::Write);
+        verified = sendCodes(line, codes);
     } catch (const db::DbError &) {
         ui::criticalThenEnd(kTransferError);
         return;
     } catch (const comm::LinkError &) {
         recordCodes(history::Direction::Write, history::Result::NotResponding, codes);
+        comm::frmConnect::lineLost(false); // the program ends with its own message
         ui::criticalThenEnd(kTransferError);
         return;
     }
@@ -126,6 +129,7 @@ void frmSpecialCodes::optTarvix_Click()
         const ui::BusyCursor busy;
         comm::ControllerLink &line = comm::frmConnect::openLine();
         const int silentBefore = line.silentExchanges();
+        startInHistory(history::kCodes, history::Direction::Read);
         codes = readCodes(line);
         silent = line.silentExchanges() - silentBefore;
     } catch (const comm::LinkError &) {
