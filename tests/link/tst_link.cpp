@@ -352,36 +352,20 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>("lblStatus")->text(), QStringLiteral("Aborted"));
     }
 
-    // The window manager's close during a wait Abort cannot end is refused:
-    // the wait ends as it would have, and the screen is still there after it.
-    void closingTheWindowDuringAWaitIsRefused_data()
+    // The window manager's close during a wait Abort cannot end (the
+    // handshake) is refused: the wait ends as it would have, and the screen is
+    // still there after it.
+    void closingTheWindowDuringTheHandshakeIsRefused()
     {
-        QTest::addColumn<QByteArray>("waitingFor");
-        QTest::newRow("the handshake") << QByteArray("HI");
-    }
-    void closingTheWindowDuringAWaitIsRefused()
-    {
-        QFETCH(QByteArray, waitingFor);
-        const bool modem = waitingFor == "ATDT";
-        startSimulator({.modem = modem, .dialDelayMs = 60000, .silent = true});
+        startSimulator({.silent = true});
         app::session().CurrentScreen = "Settings";
         app::screens().show(app::ScreenId::Connect);
-        if (modem) {
-            control<QRadioButton>("optModem")->click();
-            QTest::keyClicks(control<QLineEdit>("txtNumber"), "555");
-        }
         QPointer<comm::frmConnect> screen = connectScreen();
         int refused = 0;
-        auto closeIt = [&] {
-            if (screen)
+        connect(simulator.get(), &sim::Simulator::commandReceived, this, [&](const QByteArray &command) {
+            if (command.startsWith("HI") && screen)
                 refused += !screen->close();
-        };
-        const WhenEnabled dialing(control("cmdAbort"), closeIt);
-        if (!modem)
-            connect(simulator.get(), &sim::Simulator::commandReceived, this, [&](const QByteArray &command) {
-                if (command.startsWith(waitingFor))
-                    closeIt();
-            });
+        });
         pressConnect();
         QCOMPARE(refused, 1);
         QVERIFY(screen && screen == connectScreen());
