@@ -159,23 +159,36 @@ std::optional<fleet::Way> Context::wayOf(const Building &b)
     return std::nullopt;
 }
 
-void Context::connect(const std::optional<QString> &given)
+void Context::connect(const std::optional<QString> &given, const QString &building)
 {
     const std::optional<QString> dial = given ? given : m_dial;
     if (dial && comm::dialString(*dial).isEmpty())
         fail(kUsage, QStringLiteral("--modem needs a number to dial"));
     if (dial && m_network)
         fail(kUsage, QStringLiteral("--network does not go with --modem"));
+    m_via = m_network ? comm::lineDescription(*m_network) : comm::lineDescription(m_port, dial);
+    auto recordAttempt = [&](history::Result result) {
+        record(history::entryNow(building, history::kConnection, history::Direction::Connect, result));
+    };
     comm::ConnectOutcome outcome = comm::ConnectOutcome::NotFound;
     try {
         outcome = m_network ? comm::connectController(m_line, *m_network) : comm::connectController(m_line, m_port, dial);
     } catch (const comm::LinkError &) {
+        recordAttempt(history::Result::NotResponding);
         lineLost();
     }
-    if (outcome != comm::ConnectOutcome::Connected)
+    if (outcome != comm::ConnectOutcome::Connected) {
+        recordAttempt(history::Result::NotFound);
         fail(kNoController, m_network ? QStringLiteral("Tarvix not found at %1").arg(comm::describe(*m_network))
                                       : QStringLiteral("Tarvix not found on Comm %1").arg(m_port));
-    m_via = m_network ? QStringLiteral("Network ") + comm::describe(*m_network) : comm::lineDescription(m_port, dial);
+    }
+}
+
+void Context::startRecord(const QString &building, const QString &dataSet, history::Direction direction)
+{
+    history::Entry started = history::entryNow(building, dataSet, direction, history::Result::InProgress);
+    record(started);
+    m_started = started;
 }
 
 void Context::record(const history::Entry &entry)
@@ -183,6 +196,11 @@ void Context::record(const history::Entry &entry)
     history::Entry made = entry;
     if (made.via.isEmpty())
         made.via = m_via;
+    if (m_started && m_started->building == entry.building && m_started->dataSet == entry.dataSet &&
+        m_started->direction == entry.direction) {
+        made.time = m_started->time;
+        m_started.reset();
+    }
     try {
         history::HistoryStore(*openTable(db::kMainTable).database).append(made);
     } catch (const db::ReadOnly &) {
@@ -227,8 +245,9 @@ DataSetValues Context::storedValues(DataSet set, const Building &b)
 DataSetValues Context::readFromController(DataSet set, const Building &b, const std::optional<QString> &dial)
 {
     openTable(db::kMainTable); // a database that is no use fails before the line is touched
-    connect(dial);
+    connect(dial, b.name);
     DataSetValues values;
+    startRecord(b.name, historyName(set), history::Direction::Read);
     history::Entry entry =
         history::entryNow(b.name, historyName(set), history::Direction::Read, history::Result::Complete);
     const int silentBefore = m_line.silentExchanges();

@@ -41,7 +41,8 @@ public:
 
     // The line: connected directly, or through the modem when a number is
     // given, or to the device server chosen by useNetwork.
-    void connect(const std::optional<QString> &dial);
+    // An attempt that reaches no controller goes into `building`'s history.
+    void connect(const std::optional<QString> &dial, const QString &building);
     void useNetwork(const std::optional<comm::NetworkAddress> &address) { m_network = address; }
     // The number connect dials when none is given.
     void useModem(const std::optional<QString> &number) { m_dial = number; }
@@ -58,6 +59,10 @@ public:
     QStringList readTenants(const Building &b);
     // How the line was reached: "Comm 1" or "Modem 5550100".
     QString via() const { return m_via; }
+    // Records that a write or read begins ("in progress"); the record() that
+    // ends it takes its time and stands in its place, so one killed part-way
+    // reads "interrupted".
+    void startRecord(const QString &building, const QString &dataSet, history::Direction direction);
     // Adds `entry` to the programming history; says so when the database will not take it.
     void record(const history::Entry &entry);
     // The building's history (every building's for an empty name), newest first.
@@ -73,6 +78,7 @@ private:
     std::optional<comm::NetworkAddress> m_network;
     std::optional<QString> m_dial;
     QString m_via;
+    std::optional<history::Entry> m_started;
     comm::ControllerLink m_line;
 };
 

@@ -88,7 +88,8 @@ void writeSet(Context &context, const Invocation &call)
         for (const int record : std::as_const(records))
             if (const std::optional<QString> problem = tenants::recordWriteProblem(record, lines.value(record)))
                 fail(kRefused, *problem);
-    context.connect(call.optional("modem"));
+    context.connect(call.optional("modem"), b.name);
+    context.startRecord(b.name, historyName(set), history::Direction::Write);
     bool verified = false;
     int acknowledged = 0;
     history::Result result = history::Result::NotVerified;

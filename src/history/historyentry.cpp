@@ -1,5 +1,7 @@
 #include "history/historyentry.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include <pwd.h>
@@ -9,7 +11,15 @@ namespace history {
 
 QString directionWord(Direction direction)
 {
-    return direction == Direction::Write ? QStringLiteral("write") : QStringLiteral("read");
+    switch (direction) {
+    case Direction::Write:
+        return QStringLiteral("write");
+    case Direction::Read:
+        return QStringLiteral("read");
+    case Direction::Connect:
+        break;
+    }
+    return QStringLiteral("connect");
 }
 
 QString resultText(const Entry &entry)
@@ -27,6 +37,12 @@ QString resultText(const Entry &entry)
         return QStringLiteral("not responding");
     case Result::NotUnderstood:
         return QStringLiteral("not understood");
+    case Result::InProgress:
+        return QStringLiteral("in progress");
+    case Result::Interrupted:
+        return QStringLiteral("interrupted");
+    case Result::NotFound:
+        return QStringLiteral("not found");
     case Result::Cancelled:
         break;
     }
@@ -107,6 +123,32 @@ reports::Report historyReport(const QString &building, const QString &dataSet, c
     return report;
 }
 
+QList<Entry> settled(const QList<Entry> &oldestFirst)
+{
+    auto key = [](const Entry &e) {
+        return e.time.toUTC().toString(Qt::ISODateWithMs) + QChar(0) + e.building + QChar(0) + e.dataSet +
+               QChar(0) + directionWord(e.direction);
+    };
+    QList<Entry> entries;
+    QHash<QString, qsizetype> started;
+    for (const Entry &e : oldestFirst) {
+        const QString k = key(e);
+        if (e.result == Result::InProgress) {
+            started.insert(k, entries.size());
+            entries << e;
+        } else if (const auto start = started.find(k); start != started.end()) {
+            entries[*start] = e;
+            started.erase(start);
+        } else {
+            entries << e;
+        }
+    }
+    for (const qsizetype start : std::as_const(started))
+        entries[start].result = Result::Interrupted;
+    std::reverse(entries.begin(), entries.end());
+    return entries;
+}
+
 QList<Entry> filtered(const QList<Entry> &newestFirst, const QString &dataSet)
 {
     if (dataSet.isEmpty())
@@ -120,6 +162,8 @@ QList<Entry> filtered(const QList<Entry> &newestFirst, const QString &dataSet)
 std::optional<KnownState> knownTenantState(const QList<Entry> &newestFirst)
 {
     for (const Entry &e : newestFirst) {
+        if (e.dataSet == kTenants && e.direction == Direction::Write && e.result == Result::Interrupted)
+            return std::nullopt;
         if (e.dataSet != kTenants || !e.fullState)
             continue;
         QString basis;
@@ -185,8 +229,11 @@ Entry tenantWriteEntry(const QString &building, const QString &via, const QStrin
         entry.values = stateAfterWrite(known->lines, lines, records, acknowledged);
         entry.fullState = true;
     } else {
-        for (const int record : records)
-            entry.values << lines.value(record);
+        // The controller's state is unknown: only what it acknowledged is
+        // known to have gone in.
+        const qsizetype went = result == Result::Verified ? records.size() : std::min<qsizetype>(acknowledged, records.size());
+        for (qsizetype i = 0; i < went; ++i)
+            entry.values << lines.value(records[i]);
     }
     return entry;
 }

@@ -14,7 +14,7 @@
 
 namespace history {
 
-enum class Direction { Write, Read };
+enum class Direction { Write, Read, Connect };
 
 enum class Result {
     Verified,      // a write every record of which was acknowledged
@@ -23,6 +23,9 @@ enum class Result {
     NotResponding, // the line failed
     Cancelled,     // stopped by the user after `record`
     NotUnderstood, // a read whose reply was not in the controller's form
+    InProgress,    // recorded as the transfer starts; its end replaces it
+    Interrupted,   // a start whose end never came (the program killed, the power gone); never stored
+    NotFound,      // a connect attempt that found no controller
 };
 
 struct Entry {
@@ -50,9 +53,12 @@ struct Entry {
 inline const QString kSettings = QStringLiteral("settings");
 inline const QString kCodes = QStringLiteral("codes");
 inline const QString kTenants = QStringLiteral("tenants");
+// The "data set" of a connect attempt.
+inline const QString kConnection = QStringLiteral("connection");
 
 QString directionWord(Direction direction);
-// "verified", "complete", "not verified at record 3", "not responding", "cancelled at record 12".
+// "verified", "complete", "not verified at record 3", "not responding", "cancelled at record 12",
+// "in progress", "interrupted", "not found".
 QString resultText(const Entry &entry);
 // "2026-12-10 14:32" in local time.
 QString shortTime(const QDateTime &time);
@@ -74,6 +80,11 @@ QStringList historyCsvRow(const Entry &entry);
 reports::Report historyReport(const QString &building, const QString &dataSet, const QList<Entry> &newestFirst,
                               const QDate &date);
 
+// Entries in the order they were added, each end of a transfer in place of
+// its start (the same time, building, data set and direction); a start left
+// without an end reads Interrupted. Newest first.
+QList<Entry> settled(const QList<Entry> &oldestFirst);
+
 // The entries of one data set (empty: all), newest first, as given.
 QList<Entry> filtered(const QList<Entry> &newestFirst, const QString &dataSet);
 
@@ -82,7 +93,8 @@ struct KnownState {
     QStringList lines;
     QString basis; // "the verified write of 2026-12-10 14:32"
 };
-// The newest entry of the tenant list that gives its whole state.
+// The newest entry of the tenant list that gives its whole state; none after
+// an interrupted write, which may have changed any record it reached.
 std::optional<KnownState> knownTenantState(const QList<Entry> &newestFirst);
 
 // "Differences from the verified write of 2026-12-10 14:32: 3 records"

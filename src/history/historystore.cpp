@@ -9,9 +9,11 @@ namespace history {
 
 namespace {
 
-const QStringList kResultWords{QStringLiteral("verified"), QStringLiteral("complete"),
+const QStringList kResultWords{QStringLiteral("verified"),     QStringLiteral("complete"),
                                QStringLiteral("not verified"), QStringLiteral("not responding"),
-                               QStringLiteral("cancelled"), QStringLiteral("not understood")};
+                               QStringLiteral("cancelled"),    QStringLiteral("not understood"),
+                               QStringLiteral("in progress"),  QStringLiteral("interrupted"),
+                               QStringLiteral("not found")};
 
 
 // A logical table of the building database. Its leading blank keeps it
@@ -89,12 +91,17 @@ std::optional<Entry> entryOfRow(const QVariantList &row)
     e.role = row[11].toString();
     QJsonParseError error;
     const QJsonDocument values = QJsonDocument::fromJson(row[9].toString().toUtf8(), &error);
-    const bool knownSet = e.dataSet == kSettings || e.dataSet == kCodes || e.dataSet == kTenants;
+    const bool knownSet =
+        e.dataSet == kSettings || e.dataSet == kCodes || e.dataSet == kTenants || e.dataSet == kConnection;
+    std::optional<Direction> known;
+    for (const Direction d : {Direction::Write, Direction::Read, Direction::Connect})
+        if (direction == directionWord(d))
+            known = d;
     if (!e.time.isValid() || e.building.isEmpty() || !knownSet || result < 0 || !recordOk || e.record < 0 ||
-        (direction != directionWord(Direction::Write) && direction != directionWord(Direction::Read)) ||
+        !known || (e.dataSet == kConnection) != (*known == Direction::Connect) ||
         error.error != QJsonParseError::NoError || !values.isArray())
         return std::nullopt;
-    e.direction = direction == directionWord(Direction::Write) ? Direction::Write : Direction::Read;
+    e.direction = *known;
     e.result = Result(result);
     for (const QJsonValue &value : values.array()) {
         if (!value.isString())
@@ -124,6 +131,7 @@ HistoryStore::Listing HistoryStore::entries(const QString &building)
     const std::unique_ptr<db::Recordset> rows = historyRows(m_database, false);
     if (!rows)
         return listing;
+    QList<Entry> oldestFirst; // in order of addition
     for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
         QVariantList row;
         for (int column = 0; column < kHistoryColumns.size(); ++column)
@@ -132,8 +140,9 @@ HistoryStore::Listing HistoryStore::entries(const QString &building)
         if (!entry)
             ++listing.unreadable;
         else if (building.isEmpty() || entry->building == building)
-            listing.entries.prepend(*entry); // in order of addition, so the newest comes first
+            oldestFirst << *entry;
     }
+    listing.entries = settled(oldestFirst);
     return listing;
 }
 

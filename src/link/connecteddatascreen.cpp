@@ -55,20 +55,12 @@ void ConnectedDataScreen::setConnectedLook(bool connected)
     findChild<QWidget *>(QStringLiteral("optTarvix"))->setVisible(connected);
 }
 
-namespace {
-bool lineUp()
-{
-    const ControllerLink *line = frmConnect::connectedLine();
-    return app::session().Connected && line && line->IsOpen();
-}
-} // namespace
-
 void ConnectedDataScreen::loadConnectionState()
 {
     app::session().CurrentScreen = m_screenName;
     findChild<QRadioButton *>(QStringLiteral("optDatabase"))->setChecked(true);
     findChild<QWidget *>(QStringLiteral("cmdCompare"))->setEnabled(false);
-    setConnectedLook(lineUp());
+    setConnectedLook(frmConnect::lineUp());
 }
 
 void ConnectedDataScreen::readFilled() { findChild<QWidget *>(QStringLiteral("cmdCompare"))->setEnabled(true); }
@@ -85,22 +77,40 @@ void ConnectedDataScreen::cmdCompare_Click()
     frmCompare::showComparison(shown);
 }
 
-void ConnectedDataScreen::showConnected() { setConnectedLook(lineUp()); }
+void ConnectedDataScreen::showConnected() { setConnectedLook(frmConnect::lineUp()); }
 
 void ConnectedDataScreen::lineFailed()
 {
-    ui::notice(ui::kNotResponding);
-    if (ControllerLink *line = frmConnect::connectedLine())
-        line->Close();
+    frmConnect::lineLost();
     setConnectedLook(false);
 }
 
 void ConnectedDataScreen::closeRequested() { cmdExit_Click(); }
 
+namespace {
+// The start of the transfer under way; one at a time, on this thread.
+std::optional<history::Entry> g_started;
+} // namespace
+
+void ConnectedDataScreen::startInHistory(const QString &dataSet, history::Direction direction)
+{
+    g_started = history::entryNow(app::session().BuildingName, dataSet, direction, history::Result::InProgress);
+    g_started->via = frmConnect::lineDescription();
+    recordInHistory(*g_started);
+}
+
 void ConnectedDataScreen::recordInHistory(const history::Entry &entry)
 {
-    if (const auto &database = app::session().ActiveDatabase)
-        history::record(*database, entry);
+    const auto &database = app::session().ActiveDatabase;
+    if (!database)
+        return;
+    history::Entry made = entry;
+    if (entry.result != history::Result::InProgress && g_started && g_started->building == entry.building &&
+        g_started->dataSet == entry.dataSet && g_started->direction == entry.direction) {
+        made.time = g_started->time;
+        g_started.reset();
+    }
+    history::record(*database, made);
 }
 
 void ConnectedDataScreen::recordInHistory(const QString &dataSet, history::Direction direction, history::Result result,

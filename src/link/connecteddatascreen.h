@@ -38,6 +38,10 @@ public:
 
     QTimer *tmrDelay;
 
+    // Records that a write or read begins ("in progress"), so one that never
+    // ends (the program killed, the power gone) reads "interrupted"; the entry
+    // that records its end takes the same time and stands in its place.
+    static void startInHistory(const QString &dataSet, history::Direction direction);
     // Adds a write or read to the building's programming history, when a
     // database is open; `entry` as the screen made it.
     static void recordInHistory(const history::Entry &entry);

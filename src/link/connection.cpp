@@ -67,6 +67,9 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
     if (dialNumber) {
         const QString dial = dialString(*dialNumber);
         QString dialed;
+        // What an earlier, abandoned dial left on the line ("NO CARRIER",
+        // "OK") is no answer to this attempt's first command.
+        line.FlushInput();
         line.WriteText(QStringLiteral("ATE0"));
         line.WriteText(kCarriageReturn);
         if (!keepLastReply(line.ReadReply(12, kEchoOffTimeout)).contains(QLatin1String("OK")))
@@ -108,5 +111,7 @@ QString lineDescription(qint16 commPort, const std::optional<QString> &dialNumbe
 {
     return dialNumber ? QStringLiteral("Modem ") + dialString(*dialNumber) : QStringLiteral("Comm %1").arg(commPort);
 }
+
+QString lineDescription(const NetworkAddress &address) { return QStringLiteral("Network ") + describe(address); }
 
 } // namespace comm

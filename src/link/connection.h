@@ -33,7 +33,9 @@ ConnectOutcome connectController(ControllerLink &line, qint16 commPort, const st
 ConnectOutcome connectController(ControllerLink &line, const NetworkAddress &address,
                                  const AbortableWait &connecting = {});
 
-// How the programming history names a line: "Comm 1", or "Modem 5550100".
+// How the programming history names a line: "Comm 1", or "Modem 5550100";
+// a device server "Network host:port".
 QString lineDescription(qint16 commPort, const std::optional<QString> &dialNumber);
+QString lineDescription(const NetworkAddress &address);
 
 } // namespace comm

@@ -1,6 +1,7 @@
 #include "link/frmconnect.h"
 #include "app/desktopsettings.h"
 #include "app/sessionstate.h"
+#include "history/historystore.h"
 #include "link/connection.h"
 #include "link/exchange.h"
 #include "link/networkstore.h"
@@ -18,7 +19,8 @@ namespace comm {
 
 namespace {
 const QString kCarriageReturn = QStringLiteral("\r");
-}
+const QString kAborted = QStringLiteral("Aborted");
+} // namespace
 
 frmConnect::frmConnect(QWidget *parent) : app::Screen(app::ScreenId::Connect, parent), ui(new Ui::frmConnect)
 {
@@ -44,6 +46,14 @@ frmConnect::frmConnect(QWidget *parent) : app::Screen(app::ScreenId::Connect, pa
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmConnect::mnuFileExit_Click);
     connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmConnect::mnuHelpHelp_Click);
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmConnect::mnuHelpAbout_Click);
+    // A vanished device may report itself on every turn of the event loop:
+    // one queued look is enough.
+    connect(&m_line, &ControllerLink::lineFailed, this, [this] {
+        if (m_lossQueued)
+            return;
+        m_lossQueued = true;
+        QMetaObject::invokeMethod(this, &frmConnect::lineWentAway, Qt::QueuedConnection);
+    });
 }
 
 frmConnect::~frmConnect() { delete ui; }
@@ -124,6 +134,39 @@ ControllerLink &frmConnect::openLine()
     return *line;
 }
 
+bool frmConnect::lineUp()
+{
+    const ControllerLink *line = connectedLine();
+    return app::session().Connected && line && line->IsOpen();
+}
+
+void frmConnect::lineWentAway()
+{
+    m_lossQueued = false;
+    // Closed already: the handler that was using the line has dealt with it.
+    if (m_line.IsOpen())
+        lineLost();
+}
+
+void frmConnect::lineLost(bool tell)
+{
+    auto *screen = app::screens().find<frmConnect>(app::ScreenId::Connect);
+    if (screen) {
+        if (screen->m_lossDealtWith && !screen->m_line.IsOpen())
+            return;
+        screen->m_lossDealtWith = true;
+        screen->m_line.Close();
+    }
+    if (ui::seam().ending())
+        return;
+    if (tell)
+        ui::notice(ui::kNotResponding);
+    for (app::ScreenId id : {app::ScreenId::Settings, app::ScreenId::SpecialCodes, app::ScreenId::TransmitTenants,
+                             app::ScreenId::TenantList})
+        if (app::Screen *user = app::screens().find(id))
+            user->showConnected();
+}
+
 void frmConnect::sendEndOfSession()
 {
     if (ControllerLink *line = connectedLine())
@@ -201,6 +244,22 @@ void frmConnect::rememberAddress(const NetworkAddress &address)
     }
 }
 
+// An attempt that reached no controller goes into the building's history
+// too: it tells when the building was tried, and on which line.
+void frmConnect::recordAttempt(const QString &via, history::Result result)
+{
+    const app::SessionState &s = app::session();
+    if (s.BuildingName.isEmpty())
+        return;
+    history::Entry entry = history::entryNow(s.BuildingName, history::kConnection, history::Direction::Connect, result);
+    entry.via = via;
+    try {
+        history::record(s.ActiveDatabase ? *s.ActiveDatabase : *db::Database::open(s.DatabasePath), entry);
+    } catch (const db::DbError &) {
+        ui::notice(history::kNotRecorded);
+    }
+}
+
 void frmConnect::enableButtons(bool enabled)
 {
     ui->cmdConnect->setEnabled(enabled);
@@ -227,8 +286,10 @@ void frmConnect::cmdConnect_Click()
     }
     rememberWay();
     enableButtons(false);
+    m_aborted = false;
     const std::optional<QString> dial =
         ui->optModem->isChecked() ? std::optional<QString>(ui->txtNumber->text()) : std::nullopt;
+    const QString via = address ? comm::lineDescription(*address) : comm::lineDescription(app::session().CommPort, dial);
     try {
         ConnectOutcome outcome;
         // Abort may end the dial or the connection to a device server.
@@ -246,18 +307,29 @@ void frmConnect::cmdConnect_Click()
                                         abortable(QStringLiteral("Dialing\u2026")));
         if (outcome == ConnectOutcome::Ending)
             return;
+        if (outcome == ConnectOutcome::NotFound && m_aborted) {
+            // The user gave up: no controller was looked for, so none was missed.
+            m_line.Close();
+            enableButtons(true);
+            ui->cmdAbort->setEnabled(false);
+            ui->lblStatus->setText(kAborted);
+            return;
+        }
         if (outcome == ConnectOutcome::NotFound) {
+            recordAttempt(via, history::Result::NotFound);
             notFound();
             return;
         }
         app::session().Connected = true;
-        m_via = comm::lineDescription(app::session().CommPort, dial);
+        m_lossDealtWith = false;
+        m_via = via;
         hide();
         routeToCaller();
         enableButtons(true);
     } catch (const LinkError &) {
+        m_line.Close(); // before the message, so nothing else reports the same failure
+        recordAttempt(via, history::Result::NotResponding);
         ui::notice(ui::kNotResponding);
-        m_line.Close();
         enableButtons(true);
     }
 }
@@ -280,8 +352,18 @@ void frmConnect::routeToCaller()
     }
 }
 
+bool frmConnect::closesDuringWait() const { return ui->cmdAbort->isEnabled(); }
+
+void frmConnect::closeRequested()
+{
+    if (ui->cmdAbort->isEnabled())
+        cmdAbort_Click();
+    app::Screen::closeRequested();
+}
+
 void frmConnect::cmdAbort_Click()
 {
+    m_aborted = true;
     ui->cmdAbort->setEnabled(false);
     // A modem hangs up; a connection still being made is simply dropped.
     if (!m_line.onNetwork()) {

@@ -6,6 +6,7 @@
 // loaded but hidden, every data screen reaches the line through it, and
 // unloading it releases the port.
 #include "app/screens.h"
+#include "history/historyentry.h"
 #include "link/controllerlink.h"
 
 namespace Ui {
@@ -33,6 +34,13 @@ public:
     static void closeConnection();
     // How the open line was reached, for the programming history.
     static QString lineDescription();
+    // Connected, and the port really open: what the screens show.
+    static bool lineUp();
+    // The one way a line that went away is dealt with, whoever finds it
+    // first: the port closed, "The Tarvix is not responding" once (unless
+    // `tell` is false, for a handler with its own message), and every screen
+    // that uses the line showing Connect again.
+    static void lineLost(bool tell = true);
 
 public Q_SLOTS:
     void optDirect_Click();
@@ -46,6 +54,12 @@ public Q_SLOTS:
     void mnuHelpHelp_Click();
     void mnuHelpAbout_Click();
 
+protected:
+    // A close while the modem dials or the network connects is Abort, then the
+    // screen closes; other waits refuse it.
+    bool closesDuringWait() const override;
+    void closeRequested() override;
+
 private:
     void notFound();
     void routeToCaller();
@@ -56,10 +70,18 @@ private:
     std::optional<NetworkAddress> networkAddress();
     void rememberWay();
     void rememberAddress(const NetworkAddress &address);
+    void recordAttempt(const QString &via, history::Result result);
+    // A failure the line reported outside any handler (an adapter pulled
+    // while the screen is idle); queued, so the port is not closed inside
+    // its own notification.
+    void lineWentAway();
 
     Ui::frmConnect *ui;
     ControllerLink m_line;
     QString m_via;
+    bool m_lossQueued = false;
+    bool m_aborted = false; // by the user, during this Connect
+    bool m_lossDealtWith = false;
 };
 
 } // namespace comm

@@ -39,16 +39,26 @@ void frmNotFound::load()
     ui->lblCommPort->setText(QString::number(app::session().CommPort));
 }
 
+// Retry tries again: the connection screen, still open behind this dialog,
+// connects once more as it was set (the port, the number, the address);
+// without it, the screen that asked presses its own Connect.
 void frmNotFound::cmdRetry_Click()
 {
     app::screens().unload(app::ScreenId::NotFound);
     static const QHash<QString, app::ScreenId> callers{
         {QStringLiteral("Settings"), app::ScreenId::Settings},
         {QStringLiteral("SpecialCodes"), app::ScreenId::SpecialCodes},
-        {QStringLiteral("TenantList"), app::ScreenId::TenantList}};
+        {QStringLiteral("TenantList"), app::ScreenId::TenantList},
+        {QStringLiteral("Tenants"), app::ScreenId::TransmitTenants}};
     const auto caller = callers.find(app::session().CurrentScreen);
     if (caller == callers.end())
         return;
+    if (app::Screen *connection = app::screens().find(app::ScreenId::Connect); connection && connection->isVisible())
+        if (auto *connectButton = connection->findChild<QPushButton *>(QStringLiteral("cmdConnect"))) {
+            // After this handler, so the dialog is gone before the next attempt's waits.
+            QMetaObject::invokeMethod(connectButton, &QAbstractButton::click, Qt::QueuedConnection);
+            return;
+        }
     if (app::Screen *screen = app::screens().find(caller.value()))
         if (auto *connectButton = screen->findChild<QPushButton *>(QStringLiteral("cmdConnect")))
             connectButton->click();

@@ -22,7 +22,6 @@ namespace settings {
 namespace {
 
 using ui::kNoDatabase;
-using ui::kNotResponding;
 using ui::kNotVerified;
 using ui::kTransferError;
 using ui::kTransferred;
@@ -131,7 +130,9 @@ void frmSettings::cmdWrite_Click()
         bool acknowledged = false;
         {
             const ui::BusyCursor busy;
-            acknowledged = sendSettings(comm::frmConnect::openLine(), checked.values);
+            comm::ControllerLink &line = comm::frmConnect::openLine();
+            startInHistory(history::kSettings, history::Direction::Write);
+            acknowledged = sendSettings(line, checked.values);
             strSerialData = s.LastReply;
         }
         if (ui::seam().ending())
@@ -147,6 +148,7 @@ void frmSettings::cmdWrite_Click()
         m_stored = shownValues();
     } catch (const comm::LinkError &) {
         recordSettings(history::Direction::Write, history::Result::NotResponding, checked.values);
+        comm::frmConnect::lineLost(false); // the program ends with its own message
         ui::criticalThenEnd(kTransferError);
         return;
     } catch (const db::ReadOnly &) {
@@ -170,6 +172,7 @@ void frmSettings::optTarvix_Click()
         const int silentBefore = line.silentExchanges();
         const int misunderstoodBefore = line.misunderstoodExchanges();
         auto misunderstood = [&] { return line.misunderstoodExchanges() > misunderstoodBefore; };
+        startInHistory(history::kSettings, history::Direction::Read);
         readBlock1(line, values);
         strSerialData = app::session().LastReply;
         if (ui::seam().ending())
@@ -199,7 +202,7 @@ void frmSettings::optTarvix_Click()
         readFilled();
     } catch (const comm::LinkError &) {
         recordSettings(history::Direction::Read, history::Result::NotResponding, values);
-        ui::notice(kNotResponding);
+        lineFailed();
     }
 }
 

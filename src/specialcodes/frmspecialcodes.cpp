@@ -100,7 +100,9 @@ void frmSpecialCodes::cmdWrite_Click()
         storeCodes(*s.ActiveDatabase, *s.ActiveRecordset, codes);
         m_stored = codes;
         const ui::BusyCursor busy;
-        verified = sendCodes(comm::frmConnect::openLine(), codes);
+        comm::ControllerLink &line = comm::frmConnect::openLine();
+        startInHistory(history::kCodes, history::Direction::Write);
+        verified = sendCodes(line, codes);
     } catch (const db::ReadOnly &) {
         ui::notice(db::kReadOnlyText); // nothing was sent: the codes are stored first
         return;
@@ -109,6 +111,7 @@ void frmSpecialCodes::cmdWrite_Click()
         return;
     } catch (const comm::LinkError &) {
         recordCodes(history::Direction::Write, history::Result::NotResponding, codes);
+        comm::frmConnect::lineLost(false); // the program ends with its own message
         ui::criticalThenEnd(kTransferError);
         return;
     }
@@ -133,6 +136,7 @@ void frmSpecialCodes::optTarvix_Click()
         comm::ControllerLink &line = comm::frmConnect::openLine();
         const int silentBefore = line.silentExchanges();
         const int misunderstoodBefore = line.misunderstoodExchanges();
+        startInHistory(history::kCodes, history::Direction::Read);
         codes = readCodes(line);
         silent = line.silentExchanges() - silentBefore;
         misunderstood = line.misunderstoodExchanges() - misunderstoodBefore;

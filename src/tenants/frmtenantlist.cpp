@@ -134,7 +134,7 @@ void frmTenantList::load()
     ui->lblLocationInfo->setText(s.BuildingName);
     s.CurrentScreen = kScreenName;
     blnNew = false;
-    showConnectionCaptions(s.Connected);
+    showConnectionCaptions(comm::frmConnect::lineUp());
     bool reselected = false;
     try {
         s.openBuildingData(s.BuildingName);
@@ -274,10 +274,20 @@ void frmTenantList::cmdApply_Click()
     app::screens().reload(app::ScreenId::TenantList);
 }
 
+void frmTenantList::showConnected() { showConnectionCaptions(comm::frmConnect::lineUp()); }
+
+void frmTenantList::closeRequested()
+{
+    if (app::session().Connected)
+        cmdExit_Click();
+    else
+        app::Screen::closeRequested();
+}
+
 void frmTenantList::cmdConnect_Click()
 {
     app::SessionState &s = app::session();
-    if (!s.Connected) {
+    if (!comm::frmConnect::lineUp()) {
         s.CurrentScreen = kScreenName;
         app::screens().show(app::ScreenId::Connect);
         return;
@@ -289,7 +299,11 @@ void frmTenantList::cmdConnect_Click()
 void frmTenantList::cmdBack_Click()
 {
     app::SessionState &s = app::session();
-    if (!s.Connected) {
+    if (!comm::frmConnect::lineUp()) {
+        if (s.Connected) { // the port closed under a failure: nothing is left to hang up
+            s.Connected = false;
+            comm::frmConnect::closeConnection();
+        }
         if (app::screens().show(app::ScreenId::BldgSelect))
             app::screens().unload(app::ScreenId::TenantList);
         return;
@@ -318,7 +332,7 @@ void frmTenantList::endControllerSession()
 
 void frmTenantList::cmdExit_Click()
 {
-    if (app::session().Connected)
+    if (comm::frmConnect::lineUp())
         endControllerSession();
     ui::seam().endProgram();
 }

@@ -25,6 +25,8 @@ public:
     explicit frmTenantList(QWidget *parent = nullptr);
     ~frmTenantList() override;
     void load() override;
+    // Next and Disconnect only while the port is really open.
+    void showConnected() override;
 
     QTimer *tmrDelay2;
 
@@ -46,6 +48,10 @@ public Q_SLOTS:
     void mnuFileExit_Click();
     void mnuHelpAbout_Click();
     void mnuHelpHelp_Click();
+
+protected:
+    // The close button is Exit while connected: "BY", the port released, the end.
+    void closeRequested() override;
 
 private:
     // After Apply's reload: the stored tenant selected and shown, and a shared code said.

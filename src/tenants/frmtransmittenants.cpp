@@ -161,8 +161,10 @@ void frmTransmitTenants::writeAndRecord(const QStringList &lines, const QList<in
     {
         Transfer transfer(app::ScreenId::Writing, int(records.size()));
         try {
+            comm::ControllerLink &line = comm::frmConnect::openLine();
+            startInHistory(history::kTenants, history::Direction::Write);
             written = writeRecords(
-                comm::frmConnect::openLine(), lines, records,
+                line, lines, records,
                 [&](int done) {
                     acknowledged = done;
                     transfer.done(done);
@@ -221,6 +223,7 @@ void frmTransmitTenants::optTarvix_Click()
             comm::ControllerLink &line = comm::frmConnect::openLine();
             const int silentBefore = line.silentExchanges();
             const int misunderstoodBefore = line.misunderstoodExchanges();
+            startInHistory(history::kTenants, history::Direction::Read);
             ending = !readTenantRecords(
                 line, records, lines,
                 [&](int done) {

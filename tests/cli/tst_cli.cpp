@@ -539,18 +539,59 @@ private Q_SLOTS:
         run = cli({"history", "Oak Court"});
         QCOMPARE(run.status, 0);
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        // A refused changes-only write and a controller that never answered the handshake left no entry.
-        QCOMPARE(lines.size(), 4);
-        QVERIFY2(lines[0].endsWith("Oak Court  tenants  read  complete  Comm 1"), qPrintable(lines[0]));
-        QVERIFY(lines[1].endsWith("Oak Court  tenants  write (changes only)  verified  Comm 1"));
-        QVERIFY(lines[2].endsWith("Oak Court  codes  read  complete  Comm 1"));
-        QVERIFY(lines[3].endsWith("Oak Court  tenants  write  verified  Comm 1"));
+        // A refused changes-only write left no entry; a controller that never
+        // answered the handshake left the attempt.
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines[0].endsWith("Oak Court  connection  connect  not found  Comm 1"), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith("Oak Court  tenants  read  complete  Comm 1"), qPrintable(lines[1]));
+        QVERIFY(lines[2].endsWith("Oak Court  tenants  write (changes only)  verified  Comm 1"));
+        QVERIFY(lines[3].endsWith("Oak Court  codes  read  complete  Comm 1"));
+        QVERIFY(lines[4].endsWith("Oak Court  tenants  write  verified  Comm 1"));
 
         run = cli({"history", "--csv"});
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.startsWith("Time,Building,Data set,Action,Result,Via,User,Role,Values\r\n"));
-        QCOMPARE(run.out.count("\r\n"), 5);
+        QCOMPARE(run.out.count("\r\n"), 6);
         QCOMPARE(cli({"history", "Elm"}).status, 1);
+    }
+
+    // A write killed part-way (the process gone, the power cut) leaves its
+    // entry, which reads interrupted, and the controller's list unknown: a
+    // changes-only write is refused, not made against a list it may not hold.
+    void aKilledWriteReadsInterrupted()
+    {
+        startSimulator();
+        fx->addBuilding("Oak Court", "3");
+        QCOMPARE(cli({"import", "tenants", "Oak Court", file("t.csv", kOakTenants)}).status, 0);
+        QCOMPARE(cli({"write", "tenants", "Oak Court"}).status, 0);
+
+        startSimulator({.failAfter = 2}); // the second record is never answered
+        QStringList options{"--app-dir", fx->folder()};
+        if (testsupport::suiteOnServer())
+            options << "--db" << database();
+        db::Database::closeAll();
+        QProcess writer;
+        writer.setProgram(QStringLiteral(CLI_PATH));
+        writer.setArguments(options + QStringList{"write", "tenants", "Oak Court"});
+        int records = 0;
+        connect(simulator.get(), &sim::Simulator::commandReceived, &writer, [&](const QByteArray &command) {
+            if (command.startsWith("MW") && ++records == 2)
+                writer.kill(); // SIGKILL: nothing of the program runs after it
+        });
+        writer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(writer.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(records, 2);
+
+        Run run = cli({"history", "Oak Court"});
+        QCOMPARE(run.status, 0);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].endsWith("Oak Court  tenants  write  interrupted  Comm 1"), qPrintable(lines[0]));
+        QVERIFY(lines[1].endsWith("Oak Court  tenants  write  verified  Comm 1"));
+        run = cli({"write", "tenants", "Oak Court", "--changes-only"});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains("holds no verified write or full read"), qPrintable(run.err));
     }
 
     // The same writes and reads through a device server, raw and RFC 2217.

@@ -167,24 +167,32 @@ def newcomer(d):
 def close_during_wait(d):
     """The window manager's close on Connect while the modem dials and on the
     Writing and Reading windows mid-transfer: the program lives on. Connect's
-    close is refused while the line is waited on; a progress window's is its
+    close while the modem dials is its Abort; a progress window's is its
     Cancel."""
     d.new_folder(buildings=[("Big House", 250, "5551234")], tenants=many_tenants("Big House"))
     d.start_sim("--modem", "--dial-delay", "3000", "--latency", "25")
     d.start_program()
     tenants = open_tenant_list(d, "Big House")
 
-    # The dial: Alt+F4, the window manager's own key, while "Dialing…" shows.
+    # The dial: Alt+F4, the window manager's own key, while "Dialing…" shows:
+    # the modem hangs up at once and Connect goes, with no "not found".
     tenants.button("Connect").click()
     connect = d.window("Connect")
     connect.radio("Modem").click()
     connect.button("Connect").click()
     connect.find("label", "Dialing\u2026")
     d.key("alt+F4")
-    d.close_window("Connect")
-    time.sleep(0.3)
+    d.gone("Connect", timeout=seconds(5))
     d.alive()
-    check("Connect" in d.window_titles(), "Connect went away while the modem dialed")
+    check("Tarvix" not in d.window_titles(), "the close was reported as a controller not found")
+    events = [text for direction, text in d.wire() if direction == "---"]
+    check("dial aborted by a key" in events, f"the modem's dial was not aborted: {events}")
+
+    # The next dial is not misled by what the abandoned one left on the line.
+    tenants.button("Connect").click()
+    connect = d.window("Connect")
+    connect.radio("Modem").click()
+    connect.button("Connect").click()
     transfer = d.window("Tenant List Data Transfer", timeout=seconds(15))
     transfer.find("label", "Status: Connected")
     d.gone("Connect")
@@ -270,7 +278,8 @@ def close_during_read(d):
 @journey
 def abort_dial(d):
     """A real pointer click on Abort while the modem dials hangs up: "ATH0"
-    goes out and the call does not connect."""
+    goes out, the call does not connect, and the screen says it was aborted
+    (no "not found" for a controller nobody looked for)."""
     d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
     # Long enough to click Abort in, well short of the program's own dial time-out.
     d.start_sim("--modem", "--dial-delay", "8000")
@@ -285,9 +294,9 @@ def abort_dial(d):
     wait_until("Abort to be enabled while dialing", abort.enabled)
     clicked = time.monotonic()
     abort.click()
-    not_found = d.window("Tarvix", timeout=seconds(5))
-    check(not_found.find("label", "Tarvix not found on Comm"), "the not-found window says something else")
+    connect.find("label", "Aborted", timeout=seconds(5))
     check(time.monotonic() - clicked < seconds(5), "the dial ran to its end: Abort did nothing")
+    check("Tarvix" not in d.window_titles(), "the abort was reported as a controller not found")
     wire = d.wire()
     events = [text for direction, text in wire if direction == "---"]
     check("dial aborted by a key" in events, f"the modem's dial was not aborted: {events}")
@@ -297,8 +306,6 @@ def abort_dial(d):
     check(not any(text.startswith("command") for text in events), f"the controller was reached: {events}")
     check("Tenant List Data Transfer" not in d.window_titles(), "the program went on as connected")
 
-    not_found.button("Cancel").click()
-    d.gone("Tarvix")
     connect.button("Back").click()
     d.gone("Connect")
     # The next Connect for this building starts on the way used last.
@@ -445,6 +452,24 @@ def close_connected(d):
     d.start_program()
     connect_direct(d, open_tenant_list(d, "Birch Hall"))
     d.close_window("Tenant List Data Transfer")
+    d.program_exit()
+    check(("IN", "BY") in d.wire(), "the controller's session was not ended")
+
+
+@journey
+def close_connected_list(d):
+    """The title bar's close on the tenant list while connected (Back from the
+    transmission screen) is its Exit: "BY" goes out, the port is released and
+    the program ends, leaving nothing hidden behind."""
+    d.new_folder(buildings=[("Birch Hall", 10, "5552000")], tenants=one_tenant("Birch Hall"))
+    d.start_sim()
+    d.start_program()
+    transfer = connect_direct(d, open_tenant_list(d, "Birch Hall"))
+    transfer.button("Back").click()
+    d.gone("Tenant List Data Transfer")
+    listing = d.window("Tenant List")
+    listing.button("Disconnect")
+    d.close_window("Tenant List")
     d.program_exit()
     check(("IN", "BY") in d.wire(), "the controller's session was not ended")
 

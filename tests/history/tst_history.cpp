@@ -71,6 +71,9 @@ private Q_SLOTS:
         QTest::newRow("not verified") << entry(Direction::Write, Result::NotVerified, 3) << "not verified at record 3";
         QTest::newRow("not responding") << entry(Direction::Read, Result::NotResponding) << "not responding";
         QTest::newRow("cancelled") << entry(Direction::Write, Result::Cancelled, 12) << "cancelled at record 12";
+        QTest::newRow("interrupted") << entry(Direction::Write, Result::Interrupted) << "interrupted";
+        QTest::newRow("no controller found")
+            << entry(Direction::Connect, Result::NotFound, 0, false, history::kConnection) << "not found";
     }
     void results()
     {
@@ -156,6 +159,8 @@ private Q_SLOTS:
         QTest::newRow("newest first wins") << QList<Entry>{write, read} << "the verified write of " + tuesday;
         QTest::newRow("a partial write that knows its state")
             << QList<Entry>{partial, read} << "the write of " + tuesday + " (not verified at record 2)";
+        QTest::newRow("an interrupted write leaves the list unknown")
+            << QList<Entry>{entry(Direction::Write, Result::Interrupted), write} << QString();
         QTest::newRow("other data sets and entries without a state are passed over")
             << QList<Entry>{entry(Direction::Write, Result::Verified, 0, true, history::kSettings),
                             entry(Direction::Read, Result::NotResponding), read}
@@ -197,6 +202,52 @@ private Q_SLOTS:
         QCOMPARE(history::stateAfterWrite(after, current, {2, 4}, 2), current);
         QCOMPARE(tenants::changedRecords(current, current), QList<int>{});
     }
+    // A failed or cancelled write with no known list before it: only the
+    // records the controller acknowledged are listed as gone in.
+    void aWriteOfUnknownOutcomeListsOnlyTheAcknowledged_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("acknowledged");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("verified") << int(Result::Verified) << 3 << 3;
+        QTest::newRow("not verified at the second") << int(Result::NotVerified) << 1 << 1;
+        QTest::newRow("line lost before the first") << int(Result::NotResponding) << 0 << 0;
+        QTest::newRow("cancelled after two") << int(Result::Cancelled) << 2 << 2;
+    }
+    void aWriteOfUnknownOutcomeListsOnlyTheAcknowledged()
+    {
+        QFETCH(int, result);
+        QFETCH(int, acknowledged);
+        QFETCH(int, listed);
+        const QStringList lines{line("1", "1111"), line("2", "2222"), line("3", "3333")};
+        const Entry e = history::tenantWriteEntry("Oak Court", "Comm 1", lines, {0, 1, 2}, false, Result(result),
+                                                  acknowledged, std::nullopt);
+        QCOMPARE(e.values, lines.mid(0, listed));
+        QCOMPARE(e.fullState, Result(result) == Result::Verified);
+    }
+
+    // A transfer is stored as it starts and again as it ends: the end stands
+    // in its start's place; a start that never got its end reads interrupted.
+    void aTransferIsStoredAtItsStartAndItsEnd()
+    {
+        testsupport::AppFixture fx;
+        fx.makeDatabase();
+        auto database = db::Database::open(app::session().DatabasePath);
+        history::HistoryStore store(*database);
+        const Entry killedStart = entry(Direction::Write, Result::InProgress);
+        const Entry readStart = entry(Direction::Read, Result::InProgress, 0, false, history::kTenants, kTuesday.addSecs(60));
+        Entry readEnd = readStart;
+        readEnd.result = Result::Complete;
+        readEnd.values = {"a"};
+        const Entry attempt =
+            entry(Direction::Connect, Result::NotFound, 0, false, history::kConnection, kTuesday.addSecs(120));
+        for (const Entry &e : {killedStart, readStart, attempt, readEnd})
+            store.append(e);
+        Entry killed = killedStart;
+        killed.result = Result::Interrupted;
+        QCOMPARE(store.entries("Oak Court").entries, (QList<Entry>{attempt, readEnd, killed}));
+    }
+
     // Entries go in and come back whole, newest first, per building; a row
     // another tool damaged is counted, never shown as something else.
     void storeKeepsEntriesAndCountsDamagedRows()

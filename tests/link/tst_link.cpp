@@ -342,8 +342,7 @@ private Q_SLOTS:
         control<QRadioButton>("optModem")->click();
         QTest::keyClicks(control<QLineEdit>("txtNumber"), "555");
         bool backTaken = true;
-        QTimer::singleShot(100, [&] {
-            QVERIFY(control("cmdAbort")->isEnabled());
+        const WhenEnabled dialing(control("cmdAbort"), [&] {
             QTest::mouseClick(control("cmdBack"), Qt::LeftButton); // no input but Abort while waiting
             backTaken = !connectScreen();
             QTest::mouseClick(control("cmdAbort"), Qt::LeftButton);
@@ -351,7 +350,55 @@ private Q_SLOTS:
         pressConnect();
         QVERIFY(!backTaken);
         QVERIFY(!app::session().Connected);
-        QVERIFY(app::screens().find(app::ScreenId::NotFound));
+        // The user gave up: said so, and no "not found" for a controller nobody looked for.
+        QVERIFY(!app::screens().find(app::ScreenId::NotFound));
+        QCOMPARE(control<QLabel>("lblStatus")->text(), QStringLiteral("Aborted"));
+        QVERIFY(fx->seam.messages.isEmpty());
+        QVERIFY(!connectScreen()->line().IsOpen());
+        QCOMPARE(simulator->modem().mode(), sim::HayesModem::Mode::Command);
+    }
+
+    // The abandoned dial's "NO CARRIER" and "OK" wait on the line; the next
+    // Connect does not take them for the modem's answer to its first command.
+    void aConnectAfterAnAbortedDialIsNotMisledByItsLeftovers()
+    {
+        startSimulator({.modem = true, .dialDelayMs = 1500});
+        app::session().CurrentScreen = "Settings";
+        app::screens().show(app::ScreenId::Settings);
+        app::screens().show(app::ScreenId::Connect);
+        control<QRadioButton>("optModem")->click();
+        QTest::keyClicks(control<QLineEdit>("txtNumber"), "555");
+        const WhenEnabled dialing(control("cmdAbort"), [&] { clickThroughWindow(control("cmdAbort")); });
+        pressConnect();
+        QCOMPARE(control<QLabel>("lblStatus")->text(), QStringLiteral("Aborted"));
+        QVERIFY(!app::session().Connected);
+
+        pressConnect();
+        QVERIFY2(app::session().Connected, qPrintable(app::session().LastReply));
+        QVERIFY(!app::screens().find(app::ScreenId::NotFound));
+        QCOMPARE(CallingScreen::connectedShown, 1);
+        QCOMPARE(simulator->modem().mode(), sim::HayesModem::Mode::Online);
+    }
+
+    // The window manager's close while the modem dials is the user's Abort:
+    // the modem hangs up at once, nothing says "not found", and the screen goes.
+    void closingTheWindowDuringTheDialAborts()
+    {
+        startSimulator({.modem = true, .dialDelayMs = 60000});
+        app::session().CurrentScreen = "Settings";
+        app::screens().show(app::ScreenId::Connect);
+        control<QRadioButton>("optModem")->click();
+        QTest::keyClicks(control<QLineEdit>("txtNumber"), "555");
+        QPointer<comm::frmConnect> screen = connectScreen();
+        const WhenEnabled dialing(control("cmdAbort"), [&] { screen->close(); });
+        QElapsedTimer clock;
+        clock.start();
+        pressConnect();
+        QTRY_VERIFY(!screen);
+        QVERIFY(clock.elapsed() < comm::scaled(comm::kDialTimeout).count());
+        QVERIFY(!app::session().Connected);
+        QVERIFY(!app::screens().find(app::ScreenId::NotFound));
+        QVERIFY(fx->seam.messages.isEmpty());
         QCOMPARE(simulator->modem().mode(), sim::HayesModem::Mode::Command);
     }
 
@@ -376,40 +423,23 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < comm::scaled(comm::kDialTimeout).count());
         QVERIFY(!app::session().Connected);
         QCOMPARE(simulator->modem().mode(), sim::HayesModem::Mode::Command);
-        QCOMPARE(control<QLabel>("lblStatus")->text(), QString());
+        QCOMPARE(control<QLabel>("lblStatus")->text(), QStringLiteral("Aborted"));
     }
 
-    // The window manager's close during any wait of the connection is refused:
-    // the wait ends as it would have, and the screen is still there after it.
-    void closingTheWindowDuringAWaitIsRefused_data()
+    // The window manager's close during a wait Abort cannot end (the
+    // handshake) is refused: the wait ends as it would have, and the screen is
+    // still there after it.
+    void closingTheWindowDuringTheHandshakeIsRefused()
     {
-        QTest::addColumn<QByteArray>("waitingFor");
-        QTest::newRow("the handshake") << QByteArray("HI");
-        QTest::newRow("the dial") << QByteArray("ATDT");
-    }
-    void closingTheWindowDuringAWaitIsRefused()
-    {
-        QFETCH(QByteArray, waitingFor);
-        const bool modem = waitingFor == "ATDT";
-        startSimulator({.modem = modem, .dialDelayMs = 60000, .silent = true});
+        startSimulator({.silent = true});
         app::session().CurrentScreen = "Settings";
         app::screens().show(app::ScreenId::Connect);
-        if (modem) {
-            control<QRadioButton>("optModem")->click();
-            QTest::keyClicks(control<QLineEdit>("txtNumber"), "555");
-        }
         QPointer<comm::frmConnect> screen = connectScreen();
         int refused = 0;
-        auto closeIt = [&] {
-            if (screen)
+        connect(simulator.get(), &sim::Simulator::commandReceived, this, [&](const QByteArray &command) {
+            if (command.startsWith("HI") && screen)
                 refused += !screen->close();
-        };
-        const WhenEnabled dialing(control("cmdAbort"), closeIt);
-        if (!modem)
-            connect(simulator.get(), &sim::Simulator::commandReceived, this, [&](const QByteArray &command) {
-                if (command.startsWith(waitingFor))
-                    closeIt();
-            });
+        });
         pressConnect();
         QCOMPARE(refused, 1);
         QVERIFY(screen && screen == connectScreen());
@@ -435,6 +465,26 @@ private Q_SLOTS:
         settle();
         QCOMPARE(CallingScreen::connectPresses, 1);
         QVERIFY(!app::screens().find(app::ScreenId::NotFound));
+
+        // With the connection screen behind it, Retry tries again there, as it was set.
+        startSimulator({.silent = true});
+        app::session().CurrentScreen = "Settings";
+        app::screens().show(app::ScreenId::Settings);
+        app::screens().show(app::ScreenId::Connect);
+        pressConnect();
+        QVERIFY(app::screens().find(app::ScreenId::NotFound));
+        startSimulator(); // the controller answers now
+        QTest::mouseClick(app::screens().find(app::ScreenId::NotFound)->findChild<QPushButton *>("cmdRetry"),
+                          Qt::LeftButton);
+        settle();
+        QVERIFY(app::session().Connected);
+        QVERIFY(!app::screens().find(app::ScreenId::NotFound));
+        QCOMPARE(CallingScreen::connectPresses, 1);
+        QCOMPARE(CallingScreen::connectedShown, 1);
+        QCOMPARE(simulator->commands().value(0), QByteArray("HI"));
+        app::session().Connected = false;
+        app::screens().unload(app::ScreenId::Connect);
+        settle();
 
         app::session().CurrentScreen = "NotFound"; // after Help: Retry only closes
         notFound = app::screens().show(app::ScreenId::NotFound);

@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "link/connection.h"
 #include "link/exchange.h"
+#include "history/historystore.h"
 #include "link/frmconnect.h"
 #include "link/frmnotfound.h"
 #include "link/networkstore.h"
@@ -373,6 +374,8 @@ private Q_SLOTS:
         QVERIFY(app::session().Connected);
         QVERIFY(fx->seam.messages.isEmpty());
         QCOMPARE(front->portSettings().baud, 9600u);
+        // The history names the line as used, as the command-line tool does.
+        QCOMPARE(comm::frmConnect::lineDescription(), QStringLiteral("Network 127.0.0.1:%1").arg(port));
         comm::frmConnect::closeConnection();
         settle();
 
@@ -458,8 +461,8 @@ private Q_SLOTS:
 
     // Abort while the connection is made (here a device server that takes it
     // and never answers RFC 2217): a person's click reaches the window first,
-    // the wait ends at once, the line is dropped and the not-found window
-    // follows, as after an aborted dial.
+    // the wait ends at once, the line is dropped and the screen says it was
+    // aborted, as after an aborted dial (no "not found").
     void aRealClickOnAbortEndsTheConnectWait()
     {
         QTcpServer listener;
@@ -483,11 +486,11 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < comm::scaled(comm::kConnectTimeout).count() / 2);
         QCOMPARE(statusWhileConnecting, QString::fromUtf8("Connecting\u2026"));
         QVERIFY(fx->seam.messages.isEmpty());
-        QVERIFY(app::screens().find(app::ScreenId::NotFound));
+        QVERIFY(!app::screens().find(app::ScreenId::NotFound));
         QVERIFY(!app::session().Connected);
         QVERIFY(!connectScreen()->line().IsOpen());
         QVERIFY(!control("cmdAbort")->isEnabled());
-        QCOMPARE(control<QLabel>("lblStatus")->text(), QString());
+        QCOMPARE(control<QLabel>("lblStatus")->text(), QStringLiteral("Aborted"));
         QVERIFY(accepted);
         QTRY_COMPARE(accepted->state(), QAbstractSocket::UnconnectedState); // the connection was dropped
     }
@@ -533,6 +536,9 @@ private Q_SLOTS:
     // not-found dialog names the address that was tried.
     void silentControllerShowsNotFoundWithTheAddress()
     {
+        fx->makeDatabase();
+        fx->addBuilding("Oak Court");
+        app::session().BuildingName = "Oak Court";
         const quint16 port = startServer({.silent = true}, false);
         app::session().CommPort = 3;
         app::session().CurrentScreen = "Settings";
@@ -559,6 +565,15 @@ private Q_SLOTS:
         QVERIFY(notFound);
         QCOMPARE(notFound->findChild<QLabel *>("lblNotFound")->text(), QStringLiteral("Tarvix not found on Comm"));
         QCOMPARE(notFound->findChild<QLabel *>("lblCommPort")->text(), QStringLiteral("3"));
+
+        // Both attempts are in the building's history, each with its line.
+        const QList<history::Entry> attempts =
+            history::HistoryStore(*db::Database::open(app::session().DatabasePath)).entries("Oak Court").entries;
+        QStringList told;
+        for (const history::Entry &attempt : attempts)
+            told << attempt.dataSet + " " + history::resultText(attempt) + " " + attempt.via;
+        QCOMPARE(told, (QStringList{"connection not found Comm 3",
+                                    QStringLiteral("connection not found Network 127.0.0.1:%1").arg(port)}));
     }
 };
 

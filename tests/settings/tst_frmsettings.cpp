@@ -8,17 +8,20 @@
 #include "link/frmnotfound.h"
 #include "history/historystore.h"
 #include "link/frmcompare.h"
+#include "link/serialtrace.h"
 #include "sim/simulator.h"
 #include "support/appfixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QButtonGroup>
 #include <QTest>
 
@@ -160,6 +163,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        comm::startTrace(QString());
         fx.reset();
         simulator.reset();
         qunsetenv("TARVIX_COMM1");
@@ -592,8 +596,13 @@ private Q_SLOTS:
         QCOMPARE(box("txtFacility44")->text(), QStringLiteral("007"));
         QCOMPARE(box("txtRelayCode")->text(), QStringLiteral("9"));
         QVERIFY(!fx->seam.ended);
+        // The port is closed, and the screen offers Connect, not Write.
+        QVERIFY(!comm::frmConnect::connectedLine()->IsOpen());
+        QVERIFY(control("cmdConnect")->isVisible() && !control("cmdWrite")->isEnabled());
 
-        // A write on the broken line ends the program; the database keeps its rows.
+        // A write whose line fails ends the program; the database keeps its rows.
+        startSimulator({.hangupAfter = 2});
+        connectThroughTheScreens();
         fx->seam.clear();
         const QList<QStringList> before = settingsRows();
         click(control("cmdWrite"));
@@ -601,6 +610,34 @@ private Q_SLOTS:
         QCOMPARE(fx->seam.messages.first().icon, ui::Icon::Critical);
         QVERIFY(fx->seam.ended);
         QCOMPARE(settingsRows(), before);
+    }
+
+    // The adapter pulled while the screen stands connected after a read: one
+    // message, the port closed, Connect offered, and the program at rest (the
+    // vanished device does not report itself again and again).
+    void anAdapterPulledWhileIdle()
+    {
+        startSimulator();
+        const QString tracePath = fx->path("trace.txt");
+        QVERIFY(comm::startTrace(tracePath));
+        showScreen();
+        connectThroughTheScreens();
+        click(control<QRadioButton>("optTarvix"));
+        QVERIFY(fx->seam.messages.isEmpty());
+        comm::ControllerLink &line = *comm::frmConnect::connectedLine();
+        QSignalSpy failures(&line, &comm::ControllerLink::lineFailed);
+        simulator.reset(); // the device goes away
+        QTRY_COMPARE(fx->seam.texts(), QStringList{"The Tarvix is not responding"});
+        QVERIFY(!line.IsOpen());
+        QVERIFY(control("cmdConnect")->isVisible());
+        QVERIFY(!control<QLabel>("lblConnected")->isVisible());
+        QVERIFY(!control("cmdWrite")->isEnabled());
+        const qsizetype failed = failures.size();
+        const qint64 traced = QFileInfo(tracePath).size();
+        QTest::qWait(300);
+        QCOMPARE(failures.size(), failed);
+        QCOMPARE(QFileInfo(tracePath).size(), traced);
+        QCOMPARE(fx->seam.texts().size(), 1);
     }
 
     void backAndExitFollowTheConnection()

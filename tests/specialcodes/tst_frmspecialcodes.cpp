@@ -335,8 +335,9 @@ private Q_SLOTS:
 
     void aLineThatFailsDuringWriteEndsTheProgram()
     {
-        connectTo({.hangupAfter = 1}); // the line closes after the handshake
-        QTRY_VERIFY(!simulator->isRunning());
+        // The line closes on the first command after the handshake: under the
+        // write, not before it (a line lost while idle is told at once).
+        connectTo({.hangupAfter = 1, .hangupGraceMs = 60000});
         type({"4321", "", "", "", "", ""});
         click(control("cmdWrite"));
         QCOMPARE(fx->seam.texts(), (QStringList{kTransferError}));
@@ -396,8 +397,7 @@ private Q_SLOTS:
 
     void aLineThatFailsDuringReadClosesThePort()
     {
-        connectTo({.hangupAfter = 1});
-        QTRY_VERIFY(!simulator->isRunning());
+        connectTo({.hangupAfter = 1, .hangupGraceMs = 60000}); // closes under the read
         type({"1111", "", "", "", "", ""});
         click(control<QRadioButton>("optTarvix"));
         QCOMPARE(fx->seam.texts(), (QStringList{kNotResponding}));

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void missingTableEndsTheProgram();
     void connectedCaptionsAndDisconnect();
     void disconnectEndsTheSessionAndKeepsTheList();
+    void exitWhileConnectedEndsTheSession_data();
     void exitWhileConnectedEndsTheSession();
     void buildingNextOpensTheListAndBackReturns();
     void exitEndsTheProgram_data();
@@ -755,10 +756,20 @@ void TenantListScreenTest::connectedCaptionsAndDisconnect()
     QCOMPARE(app::session().CurrentScreen, QStringLiteral("TenantList"));
     QCOMPARE(app::screens().find(ScreenId::TenantList), m_screen.data());
 
+    // "Connected" left behind by a port that closed under a failure: the
+    // screen shows the port as it is.
     app::session().Connected = true;
     frmTenantList *screen = m_screen;
     app::screens().reload(ScreenId::TenantList);
     screen = reloaded(screen);
+    QCOMPARE(button("cmdConnect")->text(), QStringLiteral("Connect"));
+    QCOMPARE(button("cmdBack")->text(), QStringLiteral("Back"));
+    QVERIFY(control<QLabel>("lblConnected")->isHidden());
+    app::session().Connected = false;
+
+    // The port really open: Next and Disconnect, until Disconnect.
+    connectThroughSimulator();
+    screen = m_screen;
     QCOMPARE(button("cmdConnect")->text(), QStringLiteral("Next"));
     QCOMPARE(button("cmdBack")->text(), QStringLiteral("Disconnect"));
     QVERIFY(!control<QLabel>("lblConnected")->isHidden());
@@ -812,10 +823,23 @@ void TenantListScreenTest::disconnectEndsTheSessionAndKeepsTheList()
     QVERIFY(m_seam->messages.isEmpty());
 }
 
+// The window's close button while connected is Exit, not a hidden program
+// still holding the port.
+void TenantListScreenTest::exitWhileConnectedEndsTheSession_data()
+{
+    QTest::addColumn<bool>("byCloseButton");
+    QTest::newRow("Exit") << false;
+    QTest::newRow("the window's close button") << true;
+}
+
 void TenantListScreenTest::exitWhileConnectedEndsTheSession()
 {
+    QFETCH(bool, byCloseButton);
     connectThroughSimulator();
-    QTest::mouseClick(button("cmdExit"), Qt::LeftButton);
+    if (byCloseButton)
+        m_screen->close();
+    else
+        QTest::mouseClick(button("cmdExit"), Qt::LeftButton);
     QVERIFY(m_seam->ended);
     QTRY_COMPARE(m_simulator->commands().last(), QByteArray("BY"));
 }

@@ -13,6 +13,7 @@
 #include "support/appfixture.h"
 #include "support/personinput.h"
 #include "tenants/frmprogress.h"
+#include "tenants/frmtenantlist.h"
 #include "tenants/frmtransmittenants.h"
 
 #include <QAction>
@@ -432,6 +433,23 @@ private Q_SLOTS:
         QVERIFY(shown("lblConnected") && !shown("cmdConnect"));
         click("cmdWrite");
         QCOMPARE(fx->seam.texts(), (QStringList{"Your data was transferred successfully"}));
+    }
+
+    // Back after the line failed: the tenant list shows the port as it is,
+    // Connect and Back, not "Connected", Next and Disconnect.
+    void backAfterAFailedLineShowsTheListNotConnected()
+    {
+        app::screens().registerScreen(app::ScreenId::TenantList, [] { return new tenants::frmTenantList; });
+        connectWith({});
+        simulator.reset();
+        click("cmdWrite");
+        QCOMPARE(fx->seam.texts(), (QStringList{"The Tarvix is not responding"}));
+        click("cmdBack");
+        auto *list = app::screens().find(app::ScreenId::TenantList);
+        QVERIFY(list && !screen());
+        QVERIFY(!list->findChild<QWidget *>("lblConnected")->isVisibleTo(list));
+        QCOMPARE(list->findChild<QPushButton *>("cmdConnect")->text(), QStringLiteral("Connect"));
+        QCOMPARE(list->findChild<QPushButton *>("cmdBack")->text(), QStringLiteral("Back"));
     }
 
     // The window's close button, while connected, is Exit: "BY", then the port
