@@ -104,7 +104,7 @@ private Q_SLOTS:
                                                                           "(changes only)  verified  Comm 1");
         e.role = "pat";
         QVERIFY(history::historyLine(e).startsWith(history::shortTime(kTuesday) + "  patricia as pat  Oak Court  "));
-        QCOMPARE(history::historyCsvRow(e).mid(6, 2), (QStringList{"patricia", "pat"}));
+        QCOMPARE((history::historyCsvRow(e).mid(6, 2)), (QStringList{"patricia", "pat"}));
         e.user = "pat";
         QVERIFY(history::historyLine(e).startsWith(history::shortTime(kTuesday) + "  pat  Oak Court  "));
     }
