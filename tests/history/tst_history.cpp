@@ -131,7 +131,7 @@ private Q_SLOTS:
         history::HistoryStore store(*database);
         QCOMPARE(store.entries().entries.size(), 1);
         store.append(entry(Direction::Write, Result::Verified, 0, true, history::kTenants, kTuesday.addSecs(60)));
-        QCOMPARE(database->definition(" History")->columns, earlier + QStringList{"User", "Role"});
+        QCOMPARE(database->definition(" History")->columns, (earlier + QStringList{"User", "Role"}));
         const history::HistoryStore::Listing listing = store.entries();
         QCOMPARE(listing.unreadable, 0);
         QCOMPARE(listing.entries.size(), 2);
