@@ -381,7 +381,11 @@ private Q_SLOTS:
         };
         QProcess *add = cli({"add-building", "Birch Hall", "--address", "1 Birch Rd", "--phone", "555-0100", "--units",
                              "4", "--manager", "Pat", "--mgr-phone", "555-0199"});
-        QCOMPARE(QString::fromUtf8(add->readAllStandardError()), QStringLiteral("This database is read-only for you\n"));
+        // Qt's driver may first warn of a statement it could not free in the refused transaction.
+        const QString refused = QString::fromUtf8(add->readAllStandardError());
+        QVERIFY2(refused.endsWith(QStringLiteral("\nThis database is read-only for you\n")) ||
+                     refused == QStringLiteral("This database is read-only for you\n"),
+                 qPrintable(refused));
         QCOMPARE(add->exitCode(), 1);
         QProcess *listing = cli({QStringLiteral("history")});
         QCOMPARE(listing->exitCode(), 0);

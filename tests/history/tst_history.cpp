@@ -107,7 +107,7 @@ private Q_SLOTS:
                                                                           "(changes only)  verified  Comm 1");
         e.role = "pat";
         QVERIFY(history::historyLine(e).startsWith(history::shortTime(kTuesday) + "  patricia as pat  Oak Court  "));
-        QCOMPARE(history::historyCsvRow(e).mid(6, 2), (QStringList{"patricia", "pat"}));
+        QCOMPARE((history::historyCsvRow(e).mid(6, 2)), (QStringList{"patricia", "pat"}));
         e.user = "pat";
         QVERIFY(history::historyLine(e).startsWith(history::shortTime(kTuesday) + "  pat  Oak Court  "));
     }
@@ -134,7 +134,7 @@ private Q_SLOTS:
         history::HistoryStore store(*database);
         QCOMPARE(store.entries().entries.size(), 1);
         store.append(entry(Direction::Write, Result::Verified, 0, true, history::kTenants, kTuesday.addSecs(60)));
-        QCOMPARE(database->definition(" History")->columns, earlier + QStringList{"User", "Role"});
+        QCOMPARE(database->definition(" History")->columns, (earlier + QStringList{"User", "Role"}));
         const history::HistoryStore::Listing listing = store.entries();
         QCOMPARE(listing.unreadable, 0);
         QCOMPARE(listing.entries.size(), 2);
