@@ -30,8 +30,10 @@ void addBuilding(Context &context, const Invocation &call)
     buildings::AddResult added;
     try {
         added = buildings::addBuilding(*main.database, *main.recordset, fields);
-    } catch (const db::DbError &) {
-        fail(kRefused, QStringLiteral("Incorrect data"));
+    } catch (const db::FileRefused &refused) {
+        failNoDatabase(refused);
+    } catch (const db::DbError &error) {
+        fail(kRefused, error.cause().isEmpty() ? QStringLiteral("Incorrect data") : error.cause());
     }
     if (added.outcome == buildings::AddOutcome::Duplicate)
         fail(kRefused, QStringLiteral("Duplicated Name"));
@@ -52,6 +54,8 @@ void deleteBuilding(Context &context, const Invocation &call)
         while (!rows.eof() && rows.text(db::MainId) != b.id)
             rows.moveNext();
         buildings::clearBuilding(rows);
+    } catch (const db::FileRefused &refused) {
+        failNoDatabase(refused);
     } catch (const db::DbError &) {
         fail(kRefused, QStringLiteral("Incorrect data"));
     }

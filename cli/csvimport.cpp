@@ -145,8 +145,8 @@ void importCsv(Context &context, DataSet set, const Building &b, const QString &
         db::OpenedTable stored = context.openTable(db::settingsTableName(b.name));
         try {
             settings::storeSettings(*stored.database, *stored.recordset, checked.values);
-        } catch (const db::DbError &) {
-            fail(kRefused, QStringLiteral("There was an error in transferring your data"));
+        } catch (const db::DbError &error) {
+            failWithCause(QStringLiteral("There was an error in transferring your data"), error);
         }
         return;
     }
@@ -176,8 +176,8 @@ void importCsv(Context &context, DataSet set, const Building &b, const QString &
         db::OpenedTable stored = context.openTable(db::specialCodesTableName(b.name));
         try {
             specialcodes::storeCodes(*stored.database, *stored.recordset, codes);
-        } catch (const db::DbError &) {
-            fail(kRefused, QStringLiteral("There was an error in transferring your data"));
+        } catch (const db::DbError &error) {
+            failWithCause(QStringLiteral("There was an error in transferring your data"), error);
         }
         return;
     }
@@ -275,8 +275,8 @@ void importCsv(Context &context, DataSet set, const Building &b, const QString &
                 ++count;
         }
         transaction.commit();
-    } catch (const db::DbError &) {
-        fail(kRefused, QStringLiteral("The tenant could not be stored in the database"));
+    } catch (const db::DbError &error) {
+        failWithCause(QStringLiteral("The tenant could not be stored in the database"), error);
     }
 }
 

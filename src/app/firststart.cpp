@@ -3,6 +3,7 @@
 #include "app/setupfile.h"
 #include "db/buildingtables.h"
 #include "db/database.h"
+#include "db/partfile.h"
 
 #include <QFileInfo>
 
@@ -10,6 +11,7 @@ namespace app {
 
 qint16 startInAppFolder(const QString &appFolder)
 {
+    db::removeStaleParts(appFolder);
     if (const std::optional<qint16> port = readCommPort(appFolder))
         return *port;
     repairSetupFile(appFolder);

@@ -22,6 +22,13 @@ const QString kCancel = QStringLiteral("Cancel");
 const QString kDeleteQuestion = QStringLiteral("Do you want to delete this building?");
 const QString kClearTitle = QStringLiteral("Clear Record");
 const QString kIncorrectData = QStringLiteral("Incorrect data");
+
+// A disk that is full or may only be read is no fault of the data: say so.
+QString incorrectData(const db::DbError &error)
+{
+    const QString cause = db::causeBeneath(error);
+    return cause.isEmpty() ? kIncorrectData : cause;
+}
 const QString kChangedElsewhere = QStringLiteral("This building was changed by another user. The list has been reloaded.");
 } // namespace
 
@@ -126,13 +133,16 @@ void frmBldgSelect::load()
         ui->cmdClear->setEnabled(false);
         ui->cmdModify->setEnabled(*id != 1);
         ui->cmdNext->setEnabled(*id != 1);
+    } catch (const db::FileDamaged &damaged) {
+        ui::criticalThenEnd(ui::withCause(ui::kNoDatabase, damaged.message()));
+        return;
     } catch (const db::FileRefused &refused) {
         // A file kept from this program (a newer layout, an upgrade that failed): say why first.
         ui::notice(refused.message());
         ui::criticalThenEnd(ui::kNoDatabase);
         return;
-    } catch (const db::DbError &) {
-        ui::criticalThenEnd(ui::kNoDatabase);
+    } catch (const db::DbError &error) {
+        ui::criticalThenEnd(ui::withCause(ui::kNoDatabase, error.cause()));
         return;
     }
     app::screens().unload(app::ScreenId::SignOn);
@@ -216,8 +226,8 @@ void frmBldgSelect::cmdClear_Click()
             s.LastBuildingName.clear();
         } catch (const db::RowChanged &) {
             ui::notice(kChangedElsewhere);
-        } catch (const db::DbError &) {
-            ui::notice(kIncorrectData);
+        } catch (const db::DbError &error) {
+            ui::notice(incorrectData(error));
         }
     }
     app::screens().reload(app::ScreenId::BldgSelect);
@@ -241,8 +251,8 @@ void frmBldgSelect::cmdApply_Click()
             s.BuildingName.clear();
         } catch (const db::RowChanged &) {
             ui::notice(kChangedElsewhere);
-        } catch (const db::DbError &) {
-            ui::notice(kIncorrectData);
+        } catch (const db::DbError &error) {
+            ui::notice(incorrectData(error));
         }
         app::screens().reload(app::ScreenId::BldgSelect);
         return;
@@ -282,8 +292,8 @@ void frmBldgSelect::cmdApply_Click()
         s.LastBuildingName = f.name;
     } catch (const db::RowChanged &) {
         ui::notice(kChangedElsewhere);
-    } catch (const db::DbError &) {
-        ui::notice(kIncorrectData);
+    } catch (const db::DbError &error) {
+        ui::notice(incorrectData(error));
     }
     app::screens().reload(app::ScreenId::BldgSelect);
 }

@@ -85,6 +85,10 @@ QString summaryText(const Summary &summary)
         text += QStringLiteral("; %1 buildings had no special codes table: %2")
                     .arg(summary.noSpecialCodes.size())
                     .arg(summary.noSpecialCodes.join(QStringLiteral(", ")));
+    if (!summary.readShort.isEmpty())
+        text += QStringLiteral("; %1 tables could not be read whole, the file is damaged there: %2")
+                    .arg(summary.readShort.size())
+                    .arg(summary.readShort.join(QStringLiteral(", ")));
     return text;
 }
 

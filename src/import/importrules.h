@@ -43,6 +43,9 @@ struct Summary {
     int tenants = 0;
     QStringList noSettings;
     QStringList noSpecialCodes;
+    // Tables that read short of the rows their definition counts, each as
+    // "NAME (READ of STORED rows)": a damaged file imported in part.
+    QStringList readShort;
 };
 
 // "N buildings, M tenants imported; K buildings had no settings table: …"

@@ -1,4 +1,5 @@
 #include "link/networkstore.h"
+#include "db/buildingtables.h"
 #include "db/recordset.h"
 
 namespace comm {
@@ -7,7 +8,7 @@ namespace {
 enum Column { Host, Port, Rfc2217 };
 }
 
-QString networkTableName(const QString &building) { return QStringLiteral("Network:") + building; }
+QString networkTableName(const QString &building) { return db::kNetworkTablePrefix + building; }
 
 std::optional<NetworkAddress> loadNetworkAddress(db::Database &database, const QString &building)
 {
@@ -29,7 +30,7 @@ void saveNetworkAddress(db::Database &database, const QString &building, const N
     const QString table = networkTableName(building);
     db::Transaction transaction(database);
     if (!database.walkTo(table))
-        database.createTable({table, {QStringLiteral("Host"), QStringLiteral("Port"), QStringLiteral("RFC2217")}, {}, {}});
+        database.createTable({table, db::kNetworkColumns, {}, {}});
     const std::unique_ptr<db::Recordset> rows = database.openRecordset(table);
     if (rows->eof())
         rows->addNew();

@@ -10,4 +10,10 @@ inline const QString kNotVerified = QStringLiteral("The Tarvix did not verify th
 inline const QString kTransferred = QStringLiteral("Your data was transferred successfully");
 inline const QString kTransferError = QStringLiteral("There was an error in transferring your data");
 
+// A message with the cause beneath it, when one is known.
+inline QString withCause(const QString &message, const QString &cause)
+{
+    return cause.isEmpty() ? message : message + QStringLiteral("\n\n") + cause;
+}
+
 } // namespace ui
