@@ -1,5 +1,6 @@
 #include "app/databasechoice.h"
 #include "app/appfolder.h"
+#include "app/savedfile.h"
 #include "db/partfile.h"
 #include "db/serveraddress.h"
 
@@ -45,6 +46,8 @@ bool rememberDatabase(const QString &appFolder, const QString &serverAddress)
         expected.remove(kServerKey);
     else
         expected.insert(kServerKey, serverAddress);
+    if (expected.isEmpty()) // nothing to keep: no file, or an empty one
+        return !QFileInfo::exists(path) || saveWhole(path, QByteArray()).isEmpty();
     {
         QSettings settings(copy, QSettings::IniFormat);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)

@@ -332,12 +332,17 @@ private Q_SLOTS:
     void chosenDatabaseIsUsedWhenTheDefaultIsNotOne_data()
     {
         QTest::addColumn<QByteArray>("defaultFile");
-        QTest::newRow("not a database") << QByteArray(4096, '\x01');
-        QTest::newRow("empty file") << QByteArray();
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("not a database") << QByteArray(4096, '\x01')
+                                        << QStringList{"The file is not a building database (or its first page is "
+                                                       "damaged). Choose another file.",
+                                                       "Please Select a Data Base"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{"Please Select a Data Base"};
     }
     void chosenDatabaseIsUsedWhenTheDefaultIsNotOne()
     {
         QFETCH(QByteArray, defaultFile);
+        QFETCH(QStringList, texts);
         AppFixture fx;
         registerStartScreens();
         writeFile(fx.path("setup.txt"), "CommPort=2\r\n/r/report.txt\r\n");
@@ -348,7 +353,7 @@ private Q_SLOTS:
         auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
         signOn->tmrSignOn_Timer();
         testsupport::settle();
-        QCOMPARE(fx.seam.texts(), (QStringList{"Please Select a Data Base"}));
+        QCOMPARE(fx.seam.texts(), texts);
         QCOMPARE(app::session().DatabasePath, chosen);
         QVERIFY(app::screens().find(app::ScreenId::BldgSelect));
         QVERIFY(!fx.seam.ended);

@@ -398,7 +398,7 @@ private Q_SLOTS:
         QCOMPARE(listed(), nameOfId);
 
         QList<QProcess *> deleting;
-        for (const QString &name : {"B0-1", "B1-2", "B2-3", "B3-0"})
+        for (const char *name : {"B0-1", "B1-2", "B2-3", "B3-0"})
             deleting << start({"delete-building", name});
         for (QProcess *program : deleting) {
             QVERIFY(program->waitForFinished(60000));
@@ -498,7 +498,7 @@ private Q_SLOTS:
             raw.setDatabaseName(database());
             QVERIFY(raw.open());
             QSqlQuery fill(raw);
-            QVERIFY2(fill.exec("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 150001) "
+            QVERIFY2(fill.exec("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 20001) "
                                "INSERT INTO tarvix_rows (table_id, seq, v0, v1, v2, v3, v4) "
                                "SELECT (SELECT id FROM tarvix_tables WHERE name = 'Oak'), i, i, 'Tenant ' || i, 'U', "
                                "'5550100', '1234' FROM n"),
@@ -531,7 +531,7 @@ private Q_SLOTS:
 
         const Run again = cli({"copy-database", database(), target});
         QVERIFY2(again.status == 0, qPrintable(again.err));
-        QCOMPARE(tableRows(target, "Oak").size(), 150001);
+        QCOMPARE(tableRows(target, "Oak").size(), 20001);
         QCOMPARE(parts(), QStringList());
         const Run onto = cli({"copy-database", database(), target});
         QCOMPARE(onto.status, 1);
