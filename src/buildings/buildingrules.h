@@ -29,7 +29,7 @@ struct Refusal {
 
 // Longest building name: its table names stay within what every database
 // engine's index on them holds, in any alphabet.
-inline constexpr int kMaxNameLength = 200;
+inline constexpr int kMaxNameLength = 300;
 inline const QString kReservedStart =
     QStringLiteral("A building name cannot start with \"%1\": the program keeps each building's own data under "
                    "such names, please choose another");

@@ -143,7 +143,7 @@ QString plainCause(const QSqlDatabase &connection, const QSqlError &error)
                               "administrator to make it.");
     if (state == QLatin1String("54000") || says("index row size") || says("exceeds"))
         return QStringLiteral("A name is longer than the database server can keep. Shorten it (building names "
-                              "up to 200 characters) and try again.");
+                              "up to 300 characters) and try again.");
     if (says("could not translate host name") || says("Name or service not known"))
         return QStringLiteral("The database server's name is not known on this network. Check the address.");
     if (says("Connection refused") || says("timeout expired") || says("could not connect") ||
