@@ -190,12 +190,14 @@ private Q_SLOTS:
         QVERIFY(fx->seam.fileRequests.isEmpty());
     }
 
-    void unwritableReportEndsSilentlyAndKeepsTheOldFile()
+    // Says why, and never that it was saved.
+    void unwritableReportSaysWhyAndKeepsTheOldFile()
     {
         const QString chosen = fx->path("Saved/missing-folder/oak.txt");
         fx->seam.fileChoices.enqueue({chosen, false});
         reports::saveAs(sample(true));
-        QVERIFY(fx->seam.messages.isEmpty());
+        QCOMPARE(fx->seam.texts(), QStringList{chosen + " could not be written: the folder does not exist. "
+                                                        "The file as it was is kept."});
         QVERIFY(!QFile::exists(chosen));
     }
 
