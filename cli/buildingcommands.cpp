@@ -33,8 +33,10 @@ void addBuilding(Context &context, const Invocation &call)
         added = buildings::addBuilding(*main.database, *main.recordset, fields);
     } catch (const db::ReadOnly &) {
         fail(kRefused, db::kReadOnlyText);
-    } catch (const db::DbError &) {
-        fail(kRefused, QStringLiteral("Incorrect data"));
+    } catch (const db::FileRefused &refused) {
+        failNoDatabase(refused);
+    } catch (const db::DbError &error) {
+        fail(kRefused, error.cause().isEmpty() ? QStringLiteral("Incorrect data") : error.cause());
     }
     if (added.outcome == buildings::AddOutcome::Duplicate)
         fail(kRefused, QStringLiteral("Duplicated Name"));
@@ -57,6 +59,8 @@ void deleteBuilding(Context &context, const Invocation &call)
         buildings::clearBuilding(rows);
     } catch (const db::ReadOnly &) {
         fail(kRefused, db::kReadOnlyText);
+    } catch (const db::FileRefused &refused) {
+        failNoDatabase(refused);
     } catch (const db::DbError &) {
         fail(kRefused, QStringLiteral("Incorrect data"));
     }

@@ -9,6 +9,7 @@
 #include "cli/output.h"
 #include "cli/status.h"
 #include "db/buildingtables.h"
+#include "db/partfile.h"
 #include "db/serveraddress.h"
 #include "link/networkstore.h"
 #include "link/exchange.h"
@@ -25,6 +26,15 @@
 #include <QTimer>
 
 namespace cli {
+
+void failNoDatabase(const db::DbError &error)
+{
+    const auto *refused = dynamic_cast<const db::FileRefused *>(&error);
+    if (refused && !dynamic_cast<const db::FileDamaged *>(&error))
+        fail(kNoDatabase, refused->message());
+    const QString cause = db::causeBeneath(error);
+    fail(kNoDatabase, cause.isEmpty() ? kNoDatabaseText : kNoDatabaseText + QLatin1Char('\n') + cause);
+}
 
 Context::Context(const GlobalOptions &options, const QString &executableFolder)
 {
@@ -47,6 +57,8 @@ Context::Context(const GlobalOptions &options, const QString &executableFolder)
     const qint16 configuredPort = app::startInAppFolder(m_appFolder, &warning);
     if (!warning.isEmpty())
         say(warning);
+    if (!db::isServerAddress(m_databasePath))
+        db::removeStaleParts(QFileInfo(m_databasePath).absolutePath());
     if (!options.port)
         m_port = configuredPort;
     app::session().CommPort = m_port;
@@ -56,17 +68,24 @@ Context::Context(const GlobalOptions &options, const QString &executableFolder)
         fail(kUsage, QStringLiteral("%1 could not be opened for the trace").arg(tracePath));
 }
 
+void failWithCause(const QString &message, const db::DbError &error)
+{
+    if (dynamic_cast<const db::FileDamaged *>(&error))
+        failNoDatabase(error);
+    const QString cause = db::causeBeneath(error);
+    fail(kRefused, cause.isEmpty() ? message : message + QLatin1Char('\n') + cause);
+}
+
 db::OpenedTable Context::openTable(const QString &table)
 {
     // A database named with --db is never made: a mistyped name must not pass for a new one.
     if (!db::isServerAddress(m_databasePath) && !QFileInfo(m_databasePath).isFile())
-        fail(kNoDatabase, kNoDatabaseText);
+        fail(kNoDatabase, kNoDatabaseText + QLatin1Char('\n') +
+                              QStringLiteral("There is no file %1. Name an existing database with --db.").arg(m_databasePath));
     try {
         return db::openBuildingData(m_databasePath, table);
-    } catch (const db::FileRefused &refused) {
-        fail(kNoDatabase, refused.message());
-    } catch (const db::DbError &) {
-        fail(kNoDatabase, kNoDatabaseText);
+    } catch (const db::DbError &error) {
+        failNoDatabase(error);
     }
 }
 
@@ -83,8 +102,8 @@ QList<Building> Context::liveBuildings()
                             text(db::MainUnits), text(db::MainManager), text(db::MainMgrPhone)};
             summaries << buildings::MainRowSummary{all.last().name, all.last().address};
         }
-    } catch (const db::DbError &) {
-        fail(kNoDatabase, kNoDatabaseText);
+    } catch (const db::DbError &error) {
+        failNoDatabase(error);
     }
     if (all.isEmpty())
         fail(kNoDatabase, kNoDatabaseText);
@@ -110,8 +129,8 @@ QList<tenants::TenantFields> Context::storedTenants(const Building &b)
     try {
         for (table.recordset->moveFirst(); !table.recordset->eof(); table.recordset->moveNext())
             rows << tenants::readTenantRow(*table.recordset);
-    } catch (const db::DbError &) {
-        fail(kNoDatabase, kNoDatabaseText);
+    } catch (const db::DbError &error) {
+        failNoDatabase(error);
     }
     return rows;
 }
@@ -121,8 +140,8 @@ settings::SettingsValues Context::storedSettings(const Building &b)
     db::OpenedTable table = openTable(db::settingsTableName(b.name));
     try {
         return settings::loadSettings(*table.recordset);
-    } catch (const db::DbError &) {
-        fail(kNoDatabase, kNoDatabaseText);
+    } catch (const db::DbError &error) {
+        failNoDatabase(error);
     }
 }
 
@@ -131,8 +150,8 @@ specialcodes::Codes Context::storedCodes(const Building &b)
     db::OpenedTable table = openTable(db::specialCodesTableName(b.name));
     try {
         return specialcodes::loadCodes(*table.recordset);
-    } catch (const db::DbError &) {
-        fail(kNoDatabase, kNoDatabaseText);
+    } catch (const db::DbError &error) {
+        failNoDatabase(error);
     }
 }
 

@@ -22,6 +22,14 @@ struct GlobalOptions {
     std::optional<QString> trace;
 };
 
+// Ends the command with "No Data Base Available" and, beneath it, the cause
+// when the engine said one; a file refused for a reason of its own says that.
+[[noreturn]] void failNoDatabase(const db::DbError &error);
+
+// Ends the command refused with `message` and the engine's cause beneath it
+// (a full disk, a folder that may only be read) when one is known.
+[[noreturn]] void failWithCause(const QString &message, const db::DbError &error);
+
 struct Building {
     QString id, name, address, phone, units, manager, mgrPhone;
 };

@@ -16,8 +16,8 @@ void copyDatabase(Context &, const Invocation &call)
         say(QStringLiteral("Copied %1 tables, %2 rows").arg(copied.tables).arg(copied.rows));
     } catch (const db::FileRefused &refused) {
         fail(kRefused, refused.message());
-    } catch (const db::DbError &) {
-        fail(kNoDatabase, kNoDatabaseText);
+    } catch (const db::DbError &error) {
+        failNoDatabase(error);
     }
 }
 

@@ -147,8 +147,8 @@ void importCsv(Context &context, DataSet set, const Building &b, const QString &
             settings::storeSettings(*stored.database, *stored.recordset, checked.values);
         } catch (const db::ReadOnly &) {
             fail(kRefused, db::kReadOnlyText);
-        } catch (const db::DbError &) {
-            fail(kRefused, QStringLiteral("There was an error in transferring your data"));
+        } catch (const db::DbError &error) {
+            failWithCause(QStringLiteral("There was an error in transferring your data"), error);
         }
         return;
     }
@@ -180,8 +180,8 @@ void importCsv(Context &context, DataSet set, const Building &b, const QString &
             specialcodes::storeCodes(*stored.database, *stored.recordset, codes);
         } catch (const db::ReadOnly &) {
             fail(kRefused, db::kReadOnlyText);
-        } catch (const db::DbError &) {
-            fail(kRefused, QStringLiteral("There was an error in transferring your data"));
+        } catch (const db::DbError &error) {
+            failWithCause(QStringLiteral("There was an error in transferring your data"), error);
         }
         return;
     }
@@ -281,8 +281,8 @@ void importCsv(Context &context, DataSet set, const Building &b, const QString &
         transaction.commit();
     } catch (const db::ReadOnly &) {
         fail(kRefused, db::kReadOnlyText);
-    } catch (const db::DbError &) {
-        fail(kRefused, QStringLiteral("The tenant could not be stored in the database"));
+    } catch (const db::DbError &error) {
+        failWithCause(QStringLiteral("The tenant could not be stored in the database"), error);
     }
 }
 

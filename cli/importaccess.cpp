@@ -31,6 +31,9 @@ void importAccess(const Invocation &call)
     case accessimport::Outcome::Imported:
         writeOut((outcome.message + QLatin1Char('\n')).toUtf8());
         say(QStringLiteral("New database: %1").arg(target));
+        if (!outcome.summary.readShort.isEmpty())
+            fail(kPartly, QStringLiteral("Imported in part: %1 is damaged and the rows above could not be read from it.")
+                              .arg(source));
         return;
     case accessimport::Outcome::SourceRefused:
         fail(kNoDatabase, outcome.message);

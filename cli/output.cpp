@@ -2,8 +2,9 @@
 
 #include "cli/status.h"
 
-#include <QSaveFile>
+#include "app/savedfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -15,8 +16,9 @@ void say(const QString &text) { std::fputs((text + QLatin1Char('\n')).toUtf8().c
 
 void writeOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout) != 0)
+        fail(kRefused, QStringLiteral("The output could not be written: %1.").arg(app::plainCause(errno)));
 }
 
 void printLines(const QStringList &lines)
@@ -27,12 +29,10 @@ void printLines(const QStringList &lines)
     writeOut(bytes);
 }
 
-// Written through a temporary file, so a failed write never leaves half a file.
 void saveFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        fail(kRefused, QStringLiteral("%1 could not be written").arg(path));
+    if (const QString failed = app::saveWhole(path, bytes); !failed.isEmpty())
+        fail(kRefused, app::notWrittenMessage(path, failed));
 }
 
 // Progress on standard error, only when a person is watching it.

@@ -5,12 +5,13 @@
 
 namespace cli {
 
-enum Status { kDone = 0, kRefused = 1, kUsage = 2, kNoDatabase = 3, kNoController = 4, kDiffer = 5 };
+enum Status { kDone = 0, kRefused = 1, kUsage = 2, kNoDatabase = 3, kNoController = 4, kDiffer = 5, kPartly = 6 };
 
 // The exit statuses as --help and the manual list them.
 inline const QString kStatusText = QStringLiteral(
     "exit status: 0 done, 1 refused or not verified, 2 usage, 3 no usable database,\n"
-    "4 controller not responding, 5 the controller differs from the database (compare)\n");
+    "4 controller not responding, 5 the controller differs from the database (compare)\n"
+    "6 partly done: some of the data could not be read (import-access of a damaged file)\n");
 
 inline const QString kNoDatabaseText = QStringLiteral("No Data Base Available");
 inline const QString kNotResponding = QStringLiteral("The Tarvix is not responding");

@@ -1,9 +1,16 @@
 #include "app/databasechoice.h"
 #include "app/appfolder.h"
+#include "app/savedfile.h"
+#include "db/partfile.h"
 #include "db/serveraddress.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include <filesystem>
+#include <system_error>
 
 namespace app {
 
@@ -24,13 +31,47 @@ QString rememberedDatabase(const QString &appFolder)
 
 bool rememberDatabase(const QString &appFolder, const QString &serverAddress)
 {
-    QSettings settings(settingsPath(appFolder), QSettings::IniFormat);
+    // QSettings does not say when its last write failed: it writes a copy,
+    // read back whole before it takes the file's place.
+    const QString path = settingsPath(appFolder);
+    const QString copy = db::partPath(path, db::kSavingPart);
+    db::removePart(copy);
+    QVariantMap expected;
+    {
+        const QSettings old(path, QSettings::IniFormat);
+        for (const QString &key : old.allKeys())
+            expected.insert(key, old.value(key));
+    }
     if (serverAddress.isEmpty())
-        settings.remove(kServerKey);
+        expected.remove(kServerKey);
     else
-        settings.setValue(kServerKey, serverAddress);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+        expected.insert(kServerKey, serverAddress);
+    if (expected.isEmpty()) // nothing to keep: no file, or an empty one
+        return !QFileInfo::exists(path) || saveWhole(path, QByteArray()).isEmpty();
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            QFile::remove(copy);
+            return false;
+        }
+    }
+    QVariantMap written;
+    {
+        const QSettings check(copy, QSettings::IniFormat);
+        for (const QString &key : check.allKeys())
+            written.insert(key, check.value(key));
+    }
+    std::error_code error;
+    if (written != expected || !QFileInfo(copy).isFile())
+        error = std::make_error_code(std::errc::io_error);
+    else
+        std::filesystem::rename(QFile::encodeName(copy).toStdString(), QFile::encodeName(path).toStdString(), error);
+    if (error)
+        QFile::remove(copy);
+    return !error;
 }
 
 QString databaseToOpen(const QString &appFolder, const QString &namedOnCommandLine)

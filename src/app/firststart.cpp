@@ -4,6 +4,7 @@
 #include "db/buildingtables.h"
 #include "db/database.h"
 #include "db/serveraddress.h"
+#include "db/partfile.h"
 
 #include <QFileInfo>
 
@@ -24,6 +25,7 @@ QString exposedDatabaseWarning(const QString &path)
 
 qint16 startInAppFolder(const QString &appFolder, QString *warning)
 {
+    db::removeStaleParts(appFolder);
     if (const std::optional<qint16> port = readCommPort(appFolder))
         return *port;
     repairSetupFile(appFolder);

@@ -5,7 +5,8 @@
 
 namespace app {
 
-// The comm port from setup.txt. When the folder has no usable setup.txt yet
+// The comm port from setup.txt, once the hidden parts a program ended
+// half-way left in the folder are removed (db/partfile.h). When the folder has no usable setup.txt yet
 // this is a first start: setup.txt is written with "CommPort=1", the Saved
 // folder made and a missing default database created with Main and its hint
 // row, and the port is 1. A database that cannot be made is left missing;

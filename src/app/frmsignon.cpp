@@ -3,6 +3,7 @@
 #include "app/firststart.h"
 #include "app/sessionstate.h"
 #include "db/buildingtables.h"
+#include "db/serveraddress.h"
 #include "import/accessheader.h"
 #include "import/importflow.h"
 #include "ui/seam.h"
@@ -55,23 +56,40 @@ void frmSignOn::tmrSignOn_Timer()
             throw db::DbError("no Main table");
     } catch (const db::DbError &error) {
         s.ActiveDatabase.reset();
-        // A file kept from this program (a newer layout, an upgrade that failed): say why first.
-        if (const auto *refused = dynamic_cast<const db::FileRefused *>(&error))
-            ui::notice(refused->message());
-        ui::notice(QStringLiteral("Please Select a Data Base"));
-        const ui::FileChoice choice =
-            ui::seam().openFile({QStringLiteral("Open"), kDatabaseFilter, appFolder(), QString()});
-        s.DatabasePath = choice.failed ? QString() : choice.path;
-        if (s.DatabasePath.isEmpty()) {
-            ui::criticalThenEnd(QStringLiteral("No Data Base Available"));
+        // Why first: a file kept from this program (a newer layout, a failed
+        // upgrade, damage), or the engine's reason (locked, not a database).
+        if (const QString cause = db::causeBeneath(error); !cause.isEmpty())
+            ui::notice(cause);
+        // A server remembered from the last run that wants its password (kept
+        // in memory only, so typed again each run) or does not answer: its
+        // window, with the address filled in, is the other way on.
+        if (db::isServerAddress(s.DatabasePath) && ui::askYesNo(kTryServerAgain, kSelectDatabase)) {
+            screens().show(ScreenId::ServerDatabase);
+            screens().unload(ScreenId::SignOn);
             return;
         }
-        // An Access file is offered for import; declined or failed, the
-        // building screen finds the file unusable as before.
-        if (accessimport::isAccessFile(s.DatabasePath)) {
-            if (const std::optional<QString> imported = accessimport::offerImport(s.DatabasePath, this))
-                s.DatabasePath = *imported;
-        }
+        chooseDatabaseFile();
+        return;
+    }
+    screens().show(ScreenId::BldgSelect);
+    screens().unload(ScreenId::SignOn);
+}
+
+void frmSignOn::chooseDatabaseFile()
+{
+    SessionState &s = session();
+    ui::notice(kSelectDatabase);
+    const ui::FileChoice choice = ui::seam().openFile({QStringLiteral("Open"), kDatabaseFilter, appFolder(), QString()});
+    s.DatabasePath = choice.failed ? QString() : choice.path;
+    if (s.DatabasePath.isEmpty()) {
+        ui::criticalThenEnd(QStringLiteral("No Data Base Available"));
+        return;
+    }
+    // An Access file is offered for import; declined or failed, the
+    // building screen finds the file unusable as before.
+    if (accessimport::isAccessFile(s.DatabasePath)) {
+        if (const std::optional<QString> imported = accessimport::offerImport(s.DatabasePath, screens().find(ScreenId::SignOn)))
+            s.DatabasePath = *imported;
     }
     screens().show(ScreenId::BldgSelect);
     screens().unload(ScreenId::SignOn);

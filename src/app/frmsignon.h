@@ -20,6 +20,15 @@ public:
     inline static const QString kDatabaseFilter =
         QStringLiteral("Database Files (*.mdb)|*.mdb|All Files (*.*)|*.*");
 
+    inline static const QString kSelectDatabase = QStringLiteral("Please Select a Data Base");
+    inline static const QString kTryServerAgain =
+        QStringLiteral("The server database chosen last could not be opened. Open the server window to type its "
+                       "password or try it again? (No chooses a database file.)");
+
+    // A start without a usable database: the file chooser, then the building
+    // screen with the file chosen (or imported); none chosen ends the program.
+    static void chooseDatabaseFile();
+
     explicit frmSignOn(QWidget *parent = nullptr);
     ~frmSignOn() override;
     void load() override;

@@ -1,9 +1,9 @@
 #include "app/setupfile.h"
+#include "app/savedfile.h"
 #include "app/numericreading.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QList>
 
 namespace app {
@@ -41,11 +41,7 @@ QString line(const std::optional<QList<QByteArray>> &lines, int index)
 
 bool writeLines(const QString &appFolder, const QByteArray &line1, const QByteArray &line2)
 {
-    QSaveFile file(setupFilePath(appFolder));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = line1 + "\r\n" + line2 + "\r\n";
-    return file.write(text) == text.size() && file.commit();
+    return saveWhole(setupFilePath(appFolder), line1 + "\r\n" + line2 + "\r\n").isEmpty();
 }
 
 } // namespace

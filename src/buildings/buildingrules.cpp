@@ -25,6 +25,13 @@ std::optional<Refusal> checkBeforeWrite(const BuildingFields &f)
 
     if (f.name.toUpper() == QLatin1String("MAIN"))
         return Refusal{QStringLiteral("Main is a reserved word, please choose another"), Field::Name, false};
+    // A building's settings and special codes are kept under these names:
+    // a building named so would take another building's (in any case of A-Z).
+    for (const QString &prefix : {db::settingsTableName(QString()), db::specialCodesTableName(QString())})
+        if (f.name.startsWith(prefix, Qt::CaseInsensitive))
+            return Refusal{kReservedStart.arg(prefix), Field::Name, false};
+    if (f.name.size() > kMaxNameLength)
+        return Refusal{kNameTooLong.arg(kMaxNameLength), Field::Name, false};
     return std::nullopt;
 }
 

@@ -27,8 +27,17 @@ struct Refusal {
     friend bool operator==(const Refusal &, const Refusal &) = default;
 };
 
+// Longest building name: its table names stay within what every database
+// engine's index on them holds, in any alphabet.
+inline constexpr int kMaxNameLength = 300;
+inline const QString kReservedStart =
+    QStringLiteral("A building name cannot start with \"%1\": the program keeps each building's own data under "
+                   "such names, please choose another");
+inline const QString kNameTooLong = QStringLiteral("The Name entry cannot be more than %1 characters");
+
 // The checks Apply makes before it writes, in order: every box filled, the
-// number of tenants from 1 to 250, the reserved name.
+// number of tenants from 1 to 250, the reserved word, the names the program
+// keeps for itself, the length of the name.
 std::optional<Refusal> checkBeforeWrite(const BuildingFields &fields);
 
 // Blanks off both ends, as Apply trims the name.

@@ -25,8 +25,15 @@ bool seekId(db::Recordset &rows, const QString &id)
 
 } // namespace
 
-AddResult addBuilding(db::Database &database, db::Recordset &rows, const BuildingFields &fields)
+AddResult addBuilding(db::Database &database, db::Recordset &, const BuildingFields &fields)
 {
+    // The ID and the name are worked out from Main as it is once this program
+    // holds the lock for adding: rows read before it may miss another
+    // program's building added meanwhile, and both would take one ID.
+    db::Transaction transaction(database);
+    database.lockForAdding();
+    const std::unique_ptr<db::Recordset> main = database.openRecordset(db::kMainTable);
+    db::Recordset &rows = *main;
     AddResult result;
     QStringList ids;
     rows.moveFirst();
@@ -41,7 +48,6 @@ AddResult addBuilding(db::Database &database, db::Recordset &rows, const Buildin
             result.outcome = AddOutcome::Duplicate;
             return result;
         }
-        db::Transaction transaction(database);
         rows.edit();
         writeDetails(rows, fields);
         rows.update();
@@ -52,14 +58,11 @@ AddResult addBuilding(db::Database &database, db::Recordset &rows, const Buildin
     }
 
     result.id = nextBuildingId(ids);
-    db::Transaction transaction(database);
     rows.addNew();
     rows.setValue(db::MainId, result.id);
     rows.setValue(db::MainName, fields.name);
     writeDetails(rows, fields);
     rows.update();
-    // Another program may have added the name since the list was read: its
-    // Main row is in now that this one waited for its turn to add.
     if (database.walkTo(fields.name)) {
         result.outcome = AddOutcome::Duplicate;
         return result;

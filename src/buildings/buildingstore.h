@@ -15,7 +15,8 @@ struct AddResult {
     int rowCount = 0; // rows of Main before the add
 };
 
-// Adds a building under `fields.name` to Main (`rows` is a record set on it):
+// Adds a building under `fields.name` to Main (`rows`, a record set on it, is
+// not relied on: Main is read again under the lock for adding):
 // a live building of that exact name is a duplicate; a deleted one is brought
 // back (its settings and special codes kept, its tenants back to the hint
 // row); a new name gets the next ID and its three tables with their first rows.

@@ -26,6 +26,13 @@ const QString kCancel = QStringLiteral("Cancel");
 const QString kDeleteQuestion = QStringLiteral("Do you want to delete this building?");
 const QString kClearTitle = QStringLiteral("Clear Record");
 const QString kIncorrectData = QStringLiteral("Incorrect data");
+
+// A disk that is full or may only be read is no fault of the data: say so.
+QString incorrectData(const db::DbError &error)
+{
+    const QString cause = db::causeBeneath(error);
+    return cause.isEmpty() ? kIncorrectData : cause;
+}
 const QString kChangedElsewhere = QStringLiteral("This building was changed by another user. The list has been reloaded.");
 } // namespace
 
@@ -145,13 +152,16 @@ void frmBldgSelect::load()
         ui->cmdClear->setEnabled(false);
         ui->cmdModify->setEnabled(*id != 1);
         ui->cmdNext->setEnabled(*id != 1);
+    } catch (const db::FileDamaged &damaged) {
+        ui::criticalThenEnd(ui::withCause(ui::kNoDatabase, damaged.message()));
+        return;
     } catch (const db::FileRefused &refused) {
         // A file kept from this program (a newer layout, an upgrade that failed): say why first.
         ui::notice(refused.message());
         ui::criticalThenEnd(ui::kNoDatabase);
         return;
-    } catch (const db::DbError &) {
-        ui::criticalThenEnd(ui::kNoDatabase);
+    } catch (const db::DbError &error) {
+        ui::criticalThenEnd(ui::withCause(ui::kNoDatabase, error.cause()));
         return;
     }
     app::screens().unload(app::ScreenId::SignOn);
@@ -237,8 +247,8 @@ void frmBldgSelect::cmdClear_Click()
             ui::notice(kChangedElsewhere);
         } catch (const db::ReadOnly &) {
             ui::notice(db::kReadOnlyText);
-        } catch (const db::DbError &) {
-            ui::notice(kIncorrectData);
+        } catch (const db::DbError &error) {
+            ui::notice(incorrectData(error));
         }
     }
     app::screens().reload(app::ScreenId::BldgSelect);
@@ -264,8 +274,8 @@ void frmBldgSelect::cmdApply_Click()
             ui::notice(kChangedElsewhere);
         } catch (const db::ReadOnly &) {
             ui::notice(db::kReadOnlyText);
-        } catch (const db::DbError &) {
-            ui::notice(kIncorrectData);
+        } catch (const db::DbError &error) {
+            ui::notice(incorrectData(error));
         }
         app::screens().reload(app::ScreenId::BldgSelect);
         return;
@@ -307,8 +317,8 @@ void frmBldgSelect::cmdApply_Click()
         ui::notice(kChangedElsewhere);
     } catch (const db::ReadOnly &) {
         ui::notice(db::kReadOnlyText);
-    } catch (const db::DbError &) {
-        ui::notice(kIncorrectData);
+    } catch (const db::DbError &error) {
+        ui::notice(incorrectData(error));
     }
     app::screens().reload(app::ScreenId::BldgSelect);
 }

@@ -1,6 +1,7 @@
 #include "buildings/frmserverdatabase.h"
 #include "app/appfolder.h"
 #include "app/databasechoice.h"
+#include "app/frmsignon.h"
 #include "app/sessionstate.h"
 #include "buildings/serverfields.h"
 #include "db/buildingtables.h"
@@ -74,7 +75,14 @@ void frmServerDatabase::cmdOpen_Click()
     app::screens().reload(app::ScreenId::BldgSelect);
 }
 
-void frmServerDatabase::cmdCancel_Click() { app::screens().unload(app::ScreenId::ServerDatabase); }
+void frmServerDatabase::cmdCancel_Click()
+{
+    app::screens().unload(app::ScreenId::ServerDatabase);
+    // Offered by a start whose remembered server did not open: the file
+    // chooser is the other way on.
+    if (!app::screens().find(app::ScreenId::BldgSelect))
+        app::frmSignOn::chooseDatabaseFile();
+}
 
 void frmServerDatabase::mnuFileExit_Click() { ui::seam().endProgram(); }
 

@@ -14,6 +14,14 @@ inline const QString kDeleted = QStringLiteral("deleted");
 // Positions of Main's columns.
 enum MainColumn { MainId, MainName, MainAddress, MainPhone, MainUnits, MainManager, MainMgrPhone };
 
+// The program's own tables begin with a blank, which no building name has
+// (names are trimmed), so no building's tables can ever take their names.
+// A building's device-server address: one row of these columns.
+inline const QString kNetworkTablePrefix = QStringLiteral(" Network:");
+inline const QStringList kNetworkColumns{QStringLiteral("Host"), QStringLiteral("Port"), QStringLiteral("RFC2217")};
+// Where the address was kept before, a name a building could have as well.
+inline const QString kEarlierNetworkPrefix = QStringLiteral("Network:");
+
 QString settingsTableName(const QString &building);
 QString specialCodesTableName(const QString &building);
 

@@ -4,7 +4,12 @@
 #include "db/schema.h"
 #include "db/serveraddress.h"
 
-#include <QFile>
+#include "db/partfile.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 namespace db {
 
@@ -70,15 +75,27 @@ CopyResult copyDatabase(const QString &from, const QString &to)
     auto source = Database::open(from);
     if (isServerAddress(to))
         return copyInto(*source, *Database::open(to));
-    auto target = Database::create(to);
+    // Made whole under a hidden name and only then given its own, so a copy
+    // cut off half-way never looks like a database.
+    if (QFileInfo::exists(to))
+        throw FileRefused(QStringLiteral("%1 already exists. Nothing was copied: name a new file.").arg(to));
+    const QString part = partPath(to, kCopyingPart);
+    removePart(part);
+    CopyResult result;
     try {
-        return copyInto(*source, *target);
+        auto target = Database::create(part);
+        result = copyInto(*source, *target);
     } catch (const DbError &) {
-        target.reset();
         Database::closeAll();
-        QFile::remove(to);
+        removePart(part);
         throw;
     }
+    Database::closeAll(); // the part's connection, before it is moved
+    if (!placePart(part, to))
+        throw FileRefused(QStringLiteral("%1 could not be made: %2. Nothing was copied.")
+                              .arg(to, errno == EEXIST ? QStringLiteral("a file of that name was made meanwhile")
+                                                       : QString::fromLocal8Bit(std::strerror(errno))));
+    return result;
 }
 
 } // namespace db

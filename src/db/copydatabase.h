@@ -14,8 +14,9 @@ struct CopyResult {
 // `from` and `to` are files or server addresses. A file target must not exist
 // yet; a server target must be empty or hold only the Main a first use made.
 // Throws FileRefused (with the message to show) for a target that already
-// holds buildings, DbError for any other failure; either way nothing is
-// copied, and a file target made for the copy is removed.
+// holds buildings or a file target that exists, DbError for any other
+// failure; either way nothing is copied. A file target is made under a hidden
+// name (db/partfile.h) and takes its own only once complete.
 CopyResult copyDatabase(const QString &from, const QString &to);
 
 } // namespace db

@@ -67,13 +67,25 @@ bool writeRefused(const QSqlDatabase &connection, const QSqlError &error)
     return (state.toInt() & 0xff) == 8;
 }
 
+// SQLite's result codes for a file it cannot read as a database.
+bool fileDamaged(const QSqlDatabase &connection, const QSqlError &error)
+{
+    if (connection.driverName() != QLatin1String("QSQLITE"))
+        return false;
+    const int code = error.nativeErrorCode().toInt(); // extended codes keep the primary one low
+    return (code & 0xff) == 11 /* CORRUPT */ || code == 266 /* IOERR_READ */ || code == 522 /* IOERR_SHORT_READ */;
+}
+
 [[noreturn]] void fail(const QSqlDatabase &connection, const QSqlError &error)
 {
+    if (fileDamaged(connection, error))
+        throw FileDamaged(error.text());
+    const QString cause = plainCause(connection, error);
     if (connection.driverName() == QLatin1String("QPSQL") && connectionBroke(error))
-        throw ConnectionLost(error.text().toStdString());
+        throw ConnectionLost(error.text().toStdString(), cause);
     if (writeRefused(connection, error))
         throw ReadOnly();
-    throw DbError(error.text().toStdString());
+    throw DbError(error.text().toStdString(), cause);
 }
 
 // Any number, the same in every copy of the program: taken while a first
@@ -88,6 +100,69 @@ QString canonicalKey(const QString &path)
 }
 
 } // namespace
+
+QString plainCause(const QSqlDatabase &connection, const QSqlError &error)
+{
+    const QString text = error.text();
+    if (connection.driverName() == QLatin1String("QSQLITE")) {
+        switch (error.nativeErrorCode().toInt() & 0xff) {
+        case 5:  // BUSY
+        case 6:  // LOCKED
+            return QStringLiteral("Another program holds the database file locked. Close it there, or wait for it, "
+                                  "and try again.");
+        case 8: // READONLY
+        case 3: // PERM
+        case 23: // AUTH
+            return QStringLiteral("The database file, or the folder it is in, may only be read: this program cannot "
+                                  "write there. Ask for permission to write, or copy the file to a folder of your own.");
+        case 13: // FULL
+            return QStringLiteral("The disk is full. Make room on it and try again.");
+        case 10: // IOERR
+            return QStringLiteral("The disk could not be read or written (an input/output error). Check the disk, "
+                                  "make room on it, and try again.");
+        case 14: // CANTOPEN
+            return QStringLiteral("The database file cannot be opened or its folder cannot be written. Check that the "
+                                  "folder exists and that you may write in it.");
+        case 26: // NOTADB
+            return QStringLiteral("The file is not a building database (or its first page is damaged). Choose "
+                                  "another file.");
+        default:
+            return QString();
+        }
+    }
+    if (connection.driverName() != QLatin1String("QPSQL"))
+        return QString();
+    const QString state = error.nativeErrorCode();
+    auto says = [&text](const char *words) { return text.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    if (says("no password supplied"))
+        return QStringLiteral("The database server asks for a password. Type it in the server window, or keep it in "
+                              "PGPASSWORD or ~/.pgpass.");
+    if (state == QLatin1String("28P01") || says("password authentication failed"))
+        return QStringLiteral("The database server refused the user name or the password. Check both and try again.");
+    if (state.startsWith(QLatin1String("28")) || says("no pg_hba.conf entry"))
+        return QStringLiteral("The database server does not let this user in from this computer. Ask its "
+                              "administrator.");
+    if (state == QLatin1String("3D000") || (says("database") && says("does not exist")))
+        return QStringLiteral("The database server has no database of that name. Check the name, or ask its "
+                              "administrator to make it.");
+    if (state == QLatin1String("54000") || says("index row size") || says("exceeds"))
+        return QStringLiteral("A name is longer than the database server can keep. Shorten it (building names "
+                              "up to 300 characters) and try again.");
+    if (says("could not translate host name") || says("Name or service not known"))
+        return QStringLiteral("The database server's name is not known on this network. Check the address.");
+    if (says("Connection refused") || says("timeout expired") || says("could not connect") ||
+        says("No route to host") || says("server closed the connection") || state.startsWith(QLatin1String("57P")))
+        return QStringLiteral("The database server does not answer: it may be stopped, or the network down. Check "
+                              "that it is running and try again.");
+    return QString();
+}
+
+QString causeBeneath(const DbError &error)
+{
+    if (const auto *refused = dynamic_cast<const FileRefused *>(&error))
+        return refused->message();
+    return error.cause();
+}
 
 QSqlQuery run(QSqlDatabase &connection, const QString &sql, const QVariantList &bindings)
 {
@@ -203,6 +278,7 @@ std::shared_ptr<Database> Database::connectServer(const QString &text)
         transaction.commit();
     }
     database->m_hasSchema = true;
+    database->moveEarlierNetworkTables();
     connections().insert(key, database);
     return database;
 }
@@ -226,7 +302,12 @@ std::shared_ptr<Database> Database::connect(const QString &path, bool mustExist)
     // Another program's write in progress is waited for, as on a server.
     database->m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     database->openConnection();
-    Layout layout = detectLayout(database->m_db);
+    Layout layout = Layout::Empty;
+    try {
+        layout = detectLayout(database->m_db);
+    } catch (const FileDamaged &) {
+        throw FileDamaged(damagedMessage(database->m_path));
+    }
     if (layout == Layout::Earlier) {
         // The file is replaced whole by its upgraded copy: this connection
         // must not hold the file it had.
@@ -238,22 +319,103 @@ std::shared_ptr<Database> Database::connect(const QString &path, bool mustExist)
             throw DbError("the upgraded file is not in the current layout");
     }
     database->m_hasSchema = layout == Layout::Current;
+    database->moveEarlierNetworkTables();
     connections().insert(canonicalKey(path), database);
     return database;
+}
+
+// A device-server address kept under the earlier name moves to the program's
+// own; a tenant table of a building named so has other columns and stays.
+void Database::moveEarlierNetworkTables()
+{
+    if (!m_hasSchema)
+        return;
+    // The names' keys fold A to Z: the range holds every "NETWORK:" key.
+    QSqlQuery found = query(QStringLiteral("SELECT id, name, columns FROM tarvix_tables WHERE name_key >= ? AND name_key < ?"),
+                            {nameKey(kEarlierNetworkPrefix), nameKey(kEarlierNetworkPrefix).chopped(1) + QLatin1Char(';')});
+    QList<std::pair<qint64, QString>> moving;
+    while (step(found))
+        if (const QString name = found.value(1).toString();
+            name.startsWith(kEarlierNetworkPrefix) && decodeColumns(found.value(2).toString()) == kNetworkColumns)
+            moving.append({found.value(0).toLongLong(), kNetworkTablePrefix + name.mid(kEarlierNetworkPrefix.size())});
+    if (moving.isEmpty())
+        return;
+    try {
+        Transaction transaction(*this);
+        for (const auto &[id, moved] : moving) {
+            QSqlQuery taken = query(QStringLiteral("SELECT 1 FROM tarvix_tables WHERE name_key = ?"), {nameKey(moved)});
+            if (!step(taken))
+                query(QStringLiteral("UPDATE tarvix_tables SET name = ?, name_key = ? WHERE id = ?"),
+                      {moved, nameKey(moved), id});
+        }
+        transaction.commit();
+    } catch (const FileDamaged &) {
+        throw;
+    } catch (const ConnectionLost &) {
+        throw;
+    } catch (const DbError &) {
+        // A file this program may only read keeps them where they were.
+    }
 }
 
 void Database::openConnection()
 {
     if (!m_db.open())
-        throw DbError(m_db.lastError().text().toStdString());
+        throw DbError(m_db.lastError().text().toStdString(), plainCause(m_db, m_db.lastError()));
     if (!m_server)
         query(QStringLiteral("PRAGMA foreign_keys = OFF"));
+}
+
+QString Database::damagedMessage(const QString &path)
+{
+    QString copy; // the latest, as upgrades number them
+    for (int n = 1;; ++n) {
+        const QString candidate = path + kBeforeUpgradeSuffix + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (!QFileInfo(candidate).isFile())
+            break;
+        copy = candidate;
+    }
+    const QString message = QStringLiteral("The database file %1 is damaged: a part of it could not be read, "
+                                           "so nothing more is written to it.")
+                                .arg(path);
+    return copy.isEmpty() ? message + QStringLiteral(" Put back a copy from your backup.")
+                          : message + QStringLiteral(" Its copy from before the upgrade is %1.").arg(copy);
+}
+
+void Database::refuseWriteIfDamaged() const
+{
+    if (m_damaged)
+        throw FileDamaged(damagedMessage(m_path));
+}
+
+void Database::failed(const QSqlError &error)
+{
+    try {
+        fail(m_db, error);
+    } catch (const FileDamaged &) {
+        m_damaged = true;
+        forgetKeptRows();
+        throw FileDamaged(damagedMessage(m_path));
+    }
+}
+
+bool Database::step(QSqlQuery &query)
+{
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        failed(query.lastError());
+    return false;
 }
 
 QSqlQuery Database::query(const QString &sql, const QVariantList &bindings)
 {
     try {
         return run(m_db, sql, bindings);
+    } catch (const FileDamaged &) {
+        m_damaged = true;
+        forgetKeptRows();
+        throw FileDamaged(damagedMessage(m_path));
     } catch (const ConnectionLost &) {
         // The next open connects afresh, so the program goes on once the
         // server is back; whoever still holds this one gets errors, not a hang.
@@ -281,6 +443,7 @@ void Database::forgetKeptRows()
 
 QSqlQuery Database::writeRows(const QString &sql, const QVariantList &bindings)
 {
+    refuseWriteIfDamaged();
     QSqlQuery done = query(sql, bindings);
     if (m_movedAtDepth == 0) {
         ++m_ownChanges;
@@ -303,7 +466,7 @@ void Database::followOtherConnections()
     }
     // Moves on whenever another connection commits a change to the file.
     QSqlQuery version = query(QStringLiteral("PRAGMA data_version"));
-    version.next();
+    step(version);
     const qint64 now = version.value(0).toLongLong();
     if (now != m_dataVersion)
         forgetKeptRows();
@@ -324,7 +487,7 @@ StoredRows Database::rowsOf(qint64 tableId, int columns, quint64 &generation)
                                .arg(values.join(QStringLiteral(", "))),
                            {tableId});
     StoredRows rows;
-    while (read.next()) {
+    while (step(read)) {
         StoredRow row;
         row.seq = read.value(0).toLongLong();
         for (int i = 0; i < columns; ++i)
@@ -354,7 +517,7 @@ int Database::tableCount()
     if (!m_hasSchema)
         return 0;
     QSqlQuery found = query(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM tarvix_tables"));
-    found.next();
+    step(found);
     return int(schemaTables().size()) + found.value(0).toInt();
 }
 
@@ -366,7 +529,7 @@ TableInfo Database::tableAt(int position)
     if (m_hasSchema && position >= systemTables) {
         QSqlQuery found = query(QStringLiteral("SELECT name FROM tarvix_tables WHERE id = ?"),
                                {qint64(position) - systemTables + 1});
-        if (found.next())
+        if (step(found))
             return {found.value(0).toString(), false};
     }
     throw DbError("no table at that position");
@@ -378,11 +541,11 @@ std::optional<Database::Entry> Database::find(const QString &name)
         return std::nullopt;
     QSqlQuery found = query(QStringLiteral("SELECT id, name, columns FROM tarvix_tables WHERE name_key = ?"),
                            {nameKey(name)});
-    if (!found.next())
+    if (!step(found))
         return std::nullopt;
     Entry entry{found.value(0).toLongLong(), found.value(1).toString(), {}};
     const QString columns = found.value(2).toString();
-    if (found.next())
+    if (step(found))
         throw DbError("the table list names a table twice");
     if (entry.name != name)
         return std::nullopt;
@@ -396,7 +559,7 @@ std::optional<TableDef> Database::definition(const QString &name)
     if (!entry)
         return std::nullopt;
     QSqlQuery index = query(QStringLiteral("SELECT index_name, index_column FROM tarvix_tables WHERE id = ?"), {entry->id});
-    index.next();
+    step(index);
     return TableDef{entry->name, entry->columns, index.value(0).toString(), index.value(1).toString()};
 }
 
@@ -418,15 +581,15 @@ void Database::createTable(const TableDef &def)
         throw DbError("an index on a column the table does not have");
     Transaction transaction(*this);
     // Two programs adding one name at once: the second waits, then sees it.
-    if (m_server)
-        query(QStringLiteral("LOCK TABLE tarvix_tables IN SHARE ROW EXCLUSIVE MODE"));
+    lockForAdding();
     if (!m_hasSchema) {
         // A file opened with no table at all takes the schema with its first table.
         for (const QString &statement : schemaStatements())
             query(statement);
         m_hasSchema = true;
     }
-    if (query(QStringLiteral("SELECT 1 FROM tarvix_tables WHERE name_key = ?"), {nameKey(def.name)}).next())
+    QSqlQuery taken = query(QStringLiteral("SELECT 1 FROM tarvix_tables WHERE name_key = ?"), {nameKey(def.name)});
+    if (step(taken))
         throw DbError("a table of that name already exists");
     addTableEntry(m_db, def.name, def.columns, def.indexName, def.indexColumn);
     transaction.commit();
@@ -453,6 +616,12 @@ void Database::addColumns(const QString &table, const QStringList &columns)
     transaction.commit();
 }
 
+void Database::lockForAdding()
+{
+    if (m_server && m_hasSchema)
+        query(QStringLiteral("LOCK TABLE tarvix_tables IN SHARE ROW EXCLUSIVE MODE"));
+}
+
 std::unique_ptr<Recordset> Database::openRecordset(const QString &table)
 {
     const std::optional<Entry> entry = find(table);
@@ -469,6 +638,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &table)
 // what the engine holds.
 void Database::beginSavepoint()
 {
+    refuseWriteIfDamaged();
     const int depth = m_savepointDepth + 1;
     query(depth > 1    ? QStringLiteral("SAVEPOINT tarvix_%1").arg(depth)
           : m_server ? QStringLiteral("BEGIN")

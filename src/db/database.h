@@ -48,6 +48,9 @@ public:
     // A new database file with the schema and no logical table; throws when
     // the file already exists.
     static std::shared_ptr<Database> create(const QString &path);
+    // Why a damaged file is refused, with its copy from before an upgrade
+    // when one is beside it.
+    static QString damagedMessage(const QString &path);
     // Drops every shared connection (tests, and before a file is replaced).
     static void closeAll();
     // A password the user typed for a server address, used by the next
@@ -76,6 +79,10 @@ public:
     // index on a column it does not have, and a name that already names a
     // table in any case of A to Z.
     void createTable(const TableDef &def);
+    // Inside a transaction: waits until no other program is adding a table
+    // or a building, and keeps them waiting until this transaction ends. A
+    // file's outermost transaction holds the write lock already.
+    void lockForAdding();
     std::unique_ptr<Recordset> openRecordset(const QString &table);
     // Adds columns after a logical table's last (up to the schema's limit);
     // the rows it has hold nothing in them. Throws for a missing table or a
@@ -97,9 +104,15 @@ private:
     friend class Recordset;
     Database(QString path, QString connectionName);
     QSqlQuery query(const QString &sql, const QVariantList &bindings = {});
+    // The query's next row; false at its end. A step the engine could not
+    // take (a damaged page) throws: it is never the end of a table.
+    bool step(QSqlQuery &query);
+    [[noreturn]] void failed(const QSqlError &error);
+    void refuseWriteIfDamaged() const;
     static std::shared_ptr<Database> connect(const QString &path, bool mustExist);
     static std::shared_ptr<Database> connectServer(const QString &address);
     void openConnection();
+    void moveEarlierNetworkTables();
 
     struct Entry {
         qint64 id = 0;
@@ -143,6 +156,7 @@ private:
     QSqlDatabase m_db;
     bool m_hasSchema = false; // false only for a file with no table at all
     bool m_server = false;    // PostgreSQL rather than an SQLite file
+    bool m_damaged = false;   // a read failed: no write goes into the file
     int m_savepointDepth = 0;
 };
 

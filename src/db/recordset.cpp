@@ -114,7 +114,7 @@ qint64 Recordset::lastSeqForAdding()
     // After every row there is, including rows another record set added.
     QSqlQuery last = m_db.query(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM tarvix_rows WHERE table_id = ?"),
                                {m_tableId});
-    last.next();
+    m_db.step(last);
     return last.value(0).toLongLong();
 }
 

@@ -2,6 +2,7 @@
 // What every part of the database layer shares: its one error type and one
 // way to run a statement, with every value bound.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -13,6 +14,13 @@ namespace db {
 class DbError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    DbError(const std::string &what, QString cause) : std::runtime_error(what), m_cause(std::move(cause)) {}
+    // The engine's reason in plain words and what to do next; empty when it
+    // gave none this program knows.
+    QString cause() const { return m_cause; }
+
+private:
+    QString m_cause;
 };
 
 // A file this program will not use or change, with the message for the
@@ -24,6 +32,13 @@ public:
 
 private:
     QString m_message;
+};
+
+// A file with a part the engine could not read (a bad sector, a cut copy):
+// nothing is written into it any more by this program.
+class FileDamaged : public FileRefused {
+public:
+    using FileRefused::FileRefused;
 };
 
 // A row another user changed or removed since this program read it: the
@@ -47,6 +62,12 @@ public:
     ReadOnly() : DbError("the database is read-only for this user") {}
 };
 inline const QString kReadOnlyText = QStringLiteral("This database is read-only for you");
+// The engine's reason for `error` in plain words, with what to do next; empty
+// when it is none of the causes a person can act on.
+QString plainCause(const QSqlDatabase &connection, const QSqlError &error);
+// What to say beneath "No Data Base Available" for this failure; empty when
+// nothing more is known.
+QString causeBeneath(const DbError &error);
 
 // Runs one statement with positional bindings; throws DbError on failure.
 QSqlQuery run(QSqlDatabase &connection, const QString &sql, const QVariantList &bindings = {});

@@ -1,6 +1,7 @@
 #include "import/accessimport.h"
 #include "import/accessheader.h"
 #include "import/importchild.h"
+#include "db/partfile.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -22,17 +23,9 @@ namespace {
 
 constexpr qint64 kPageSize = 4096;
 
-QString scratchPathFor(const QString &target)
-{
-    const QFileInfo info(target);
-    return info.dir().filePath(QStringLiteral(".%1.importing").arg(info.fileName()));
-}
+QString scratchPathFor(const QString &target) { return db::partPath(target, db::kImportingPart); }
 
-void removeScratch(const QString &scratch)
-{
-    for (const char *tail : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(scratch + QLatin1String(tail));
-}
+void removeScratch(const QString &scratch) { db::removePart(scratch); }
 
 Outcome refused(Outcome::Status status, const QString &message) { return {status, message, {}}; }
 
@@ -84,6 +77,7 @@ Outcome AccessImport::run()
     if (QFileInfo::exists(m_target))
         return refused(Outcome::TargetRefused, why::targetExists(m_target));
     const QString scratch = scratchPathFor(m_target);
+    db::removeStaleParts(QFileInfo(m_target).absolutePath());
     removeScratch(scratch);
 
     int pipeEnds[2];
@@ -159,18 +153,14 @@ Outcome AccessImport::run()
                           WEXITSTATUS(status) == 0 && last && last->type == Report::Done &&
                           last->values.size() == 5;
     if (complete) {
-        // rename() would replace a file made meanwhile; link() never does.
-        const QByteArray from = QFile::encodeName(scratch);
-        const QByteArray to = QFile::encodeName(m_target);
-        const bool placed = ::link(from.constData(), to.constData()) == 0;
+        const bool placed = db::placePart(scratch, m_target);
         const int linkError = errno;
-        removeScratch(scratch);
         if (!placed)
             return refused(Outcome::TargetRefused, linkError == EEXIST ? why::targetExists(m_target)
                                                                        : why::targetUnwritable(m_target));
         Summary summary{last->values[0].toInt(), last->values[1].toInt(), last->values[2].toStringList(),
                         last->values[3].toStringList(), last->values.value(4).toStringList(),
-                        last->values.value(5).toStringList()};
+                        last->values.value(5).toStringList(), last->values.value(6).toStringList()};
         return {Outcome::Imported, summaryText(summary), summary};
     }
     removeScratch(scratch);

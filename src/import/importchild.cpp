@@ -52,6 +52,14 @@ void createTable(db::Database &database, const QString &source, const QString &n
     }
 }
 
+// A damaged page may end a table's rows early without a word from libmdb:
+// its definition still counts them all.
+void noteShort(Summary &summary, const QString &name, const SourceTable &table)
+{
+    if (table.storedRows > table.rows.size())
+        summary.readShort << QStringLiteral("%1 (%2 of %3 rows)").arg(name).arg(table.rows.size()).arg(table.storedRows);
+}
+
 Summary importAll(const QString &source, const QString &scratch, int fd)
 {
     const MdbSource access(source);
@@ -64,6 +72,8 @@ Summary importAll(const QString &source, const QString &scratch, int fd)
         throw Refusal{Report::SourceError, why::mainColumns(source, int(main.columns.size()))};
     if (main.rows.isEmpty())
         throw Refusal{Report::SourceError, why::emptyMain(source)};
+    Summary summary;
+    noteShort(summary, db::kMainTable, main);
 
     QStringList names;
     QStringList addresses;
@@ -73,7 +83,6 @@ Summary importAll(const QString &source, const QString &scratch, int fd)
     }
     const QList<TableStep> steps = importOrder(catalog, names);
 
-    Summary summary;
     summary.buildings = int(main.rows.size()) - 1; // the first row is the hint row
     findMissingTables(names, addresses, catalog, summary);
 
@@ -92,6 +101,7 @@ Summary importAll(const QString &source, const QString &scratch, int fd)
         send(fd, Report::Progress,
              {step.building >= 0 ? names[step.building] : step.table, i + 1, int(steps.size())});
         const SourceTable table = access.read(step.table);
+        noteShort(summary, step.table, table);
         QStringList columns = columnsOf(step.kind);
         if (table.columns.size() != columns.size() || !allText(table)) {
             // A table of no building that is shaped like none of a building's
@@ -164,7 +174,8 @@ int importInChild(const QString &source, const QString &scratch, int fd)
 {
     try {
         const Summary s = importAll(source, scratch, fd);
-        send(fd, Report::Done, {s.buildings, s.tenants, s.noSettings, s.noSpecialCodes, s.sharedCodes, s.unsendable});
+        send(fd, Report::Done,
+             {s.buildings, s.tenants, s.noSettings, s.noSpecialCodes, s.sharedCodes, s.unsendable, s.readShort});
         return 0;
     } catch (const Refusal &refusal) {
         send(fd, refusal.type, {refusal.message});

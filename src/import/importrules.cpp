@@ -131,6 +131,10 @@ QString summaryText(const Summary &summary)
                                "corrected: %2")
                     .arg(counted(summary.unsendable.size(), QStringLiteral("tenant"), QStringLiteral("tenants")),
                          summary.unsendable.join(QStringLiteral("; ")));
+    if (!summary.readShort.isEmpty())
+        text += QStringLiteral("; %1 could not be read whole, the file is damaged there: %2")
+                    .arg(counted(summary.readShort.size(), QStringLiteral("table"), QStringLiteral("tables")),
+                         summary.readShort.join(QStringLiteral(", ")));
     return text;
 }
 

@@ -49,6 +49,9 @@ struct Summary {
     // Tenants kept as they are in the file that Write will refuse, each
     // "building: why" (the field named).
     QStringList unsendable;
+    // Tables that read short of the rows their definition counts, each as
+    // "NAME (READ of STORED rows)": a damaged file imported in part.
+    QStringList readShort;
 };
 
 // The buildings of Main's rows (names and addresses; the first row is the

@@ -86,6 +86,7 @@ SourceTable MdbSource::read(const QString &name) const
         mdb_bind_column(table, i + 1, buffers[size_t(i)].data(), &lengths[size_t(i)]);
     }
 
+    result.storedRows = qint64(table->num_rows);
     mdb_rewind_table(table);
     MdbField fields[MDB_MAX_COLS];
     while (mdb_fetch_row(table)) {

@@ -22,6 +22,7 @@ struct SourceTable {
     QStringList columns;
     QList<bool> text;          // by position: a text or memo column
     QList<QVariantList> rows;  // a null QVariant is a null column
+    qint64 storedRows = -1;    // as the table's definition counts them
 };
 
 class MdbSource {

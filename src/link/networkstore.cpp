@@ -1,4 +1,5 @@
 #include "link/networkstore.h"
+#include "db/buildingtables.h"
 #include "db/recordset.h"
 
 namespace comm {
@@ -7,7 +8,7 @@ namespace {
 enum Column { Host, Port, Rfc2217 };
 }
 
-QString networkTableName(const QString &building) { return QStringLiteral("Network:") + building; }
+QString networkTableName(const QString &building) { return db::kNetworkTablePrefix + building; }
 
 std::optional<NetworkAddress> loadNetworkAddress(db::Database &database, const QString &building)
 {
@@ -37,7 +38,7 @@ void saveRow(db::Database &database, const QString &building, const QString &hos
     const QString table = networkTableName(building);
     db::Transaction transaction(database);
     if (!database.walkTo(table))
-        database.createTable({table, {QStringLiteral("Host"), QStringLiteral("Port"), QStringLiteral("RFC2217")}, {}, {}});
+        database.createTable({table, db::kNetworkColumns, {}, {}});
     const std::unique_ptr<db::Recordset> rows = database.openRecordset(table);
     if (rows->eof())
         rows->addNew();

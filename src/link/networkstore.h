@@ -1,7 +1,7 @@
 #pragma once
 // The device server a building's controller was last reached through, kept
-// with the building in its database (one row in its "Network:" table, made
-// the first time), so the Connect screen offers it again.
+// with the building in its database (one row in a table of the program's own,
+// made the first time), so the Connect screen offers it again.
 #include "db/database.h"
 #include "link/networkaddress.h"
 

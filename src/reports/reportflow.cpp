@@ -2,6 +2,7 @@
 #include "app/appfolder.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
+#include "app/savedfile.h"
 #include "app/setupfile.h"
 #include "ui/seam.h"
 
@@ -11,7 +12,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace reports {
 
@@ -20,18 +20,18 @@ namespace {
 const QString kExistingFile = QStringLiteral("Existing File");
 const QString kSaved = QStringLiteral("Your data has been saved");
 
-// Overwrites through a temporary file, so a failed write never leaves no report.
-bool overwrite(const QString &path, const QByteArray &bytes)
+// The report's file whole or as it was, and a word when it stays as it was.
+bool savedOrSaid(const QString &path, const QString &failed)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (failed.isEmpty())
+        return true;
+    ui::notice(app::notWrittenMessage(path, failed));
+    return false;
 }
 
-bool append(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
-}
+bool overwrite(const QString &path, const QByteArray &bytes) { return savedOrSaid(path, app::saveWhole(path, bytes)); }
+
+bool append(const QString &path, const QByteArray &bytes) { return savedOrSaid(path, app::appendWhole(path, bytes)); }
 
 } // namespace
 

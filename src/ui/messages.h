@@ -14,4 +14,10 @@ inline const QString kUnsentChanges =
     QStringLiteral("Your changes have not been written to the Tarvix and will be lost. Leave this screen?");
 inline const QString kTransferError = QStringLiteral("There was an error in transferring your data");
 
+// A message with the cause beneath it, when one is known.
+inline QString withCause(const QString &message, const QString &cause)
+{
+    return cause.isEmpty() ? message : message + QStringLiteral("\n\n") + cause;
+}
+
 } // namespace ui

@@ -8,14 +8,17 @@
 #include "app/numericreading.h"
 #include "app/setupfile.h"
 #include "buildings/frmbldgselect.h"
+#include "buildings/frmserverdatabase.h"
 #include "db/buildingtables.h"
 #include "support/appfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStandardPaths>
 #include <QTest>
@@ -298,6 +301,38 @@ private Q_SLOTS:
         QVERIFY(fx.seam.ended);
     }
 
+    // A remembered server that does not open at the next start (here: down)
+    // offers its window, address filled in, beside the file chooser; the
+    // window's Cancel leads on to the file chooser.
+    void rememberedServerThatDoesNotOpenOffersItsWindow()
+    {
+        for (const bool serverWindow : {true, false}) {
+            AppFixture fx;
+            registerStartScreens();
+            app::screens().registerScreen(app::ScreenId::ServerDatabase, [] { return new buildings::frmServerDatabase; });
+            // Nothing listens on port 1 of this computer.
+            QVERIFY(app::rememberDatabase(fx.folder(), "postgresql://pat@127.0.0.1:1/buildings"));
+            fx.seam.answers.enqueue(serverWindow ? ui::Answer::Yes : ui::Answer::No);
+            auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
+            signOn->tmrSignOn_Timer();
+            QVERIFY2(fx.seam.texts().value(0).startsWith("The database server does not answer"),
+                     qPrintable(fx.seam.texts().join('|')));
+            QCOMPARE(fx.seam.texts().value(1), app::frmSignOn::kTryServerAgain);
+            app::Screen *window = app::screens().find(app::ScreenId::ServerDatabase);
+            QCOMPARE(bool(window), serverWindow);
+            if (serverWindow) {
+                QCOMPARE(window->findChild<QLineEdit *>("txtHost")->text(), QStringLiteral("127.0.0.1"));
+                QCOMPARE(window->findChild<QLineEdit *>("txtPort")->text(), QStringLiteral("1"));
+                QVERIFY(fx.seam.fileRequests.isEmpty());
+                QVERIFY(!fx.seam.ended);
+                QTest::mouseClick(window->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+            }
+            QCOMPARE(fx.seam.fileRequests.size(), 1); // the file chooser, cancelled
+            QCOMPARE(fx.seam.lastText(), QStringLiteral("No Data Base Available"));
+            QVERIFY(fx.seam.ended);
+        }
+    }
+
     // Each screen opens centred where the one before it was, the next one
     // even after that one has gone.
     void screensOpenWhereTheUserWasLooking()
@@ -323,12 +358,17 @@ private Q_SLOTS:
     void chosenDatabaseIsUsedWhenTheDefaultIsNotOne_data()
     {
         QTest::addColumn<QByteArray>("defaultFile");
-        QTest::newRow("not a database") << QByteArray(4096, '\x01');
-        QTest::newRow("empty file") << QByteArray();
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("not a database") << QByteArray(4096, '\x01')
+                                        << QStringList{"The file is not a building database (or its first page is "
+                                                       "damaged). Choose another file.",
+                                                       "Please Select a Data Base"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{"Please Select a Data Base"};
     }
     void chosenDatabaseIsUsedWhenTheDefaultIsNotOne()
     {
         QFETCH(QByteArray, defaultFile);
+        QFETCH(QStringList, texts);
         AppFixture fx;
         registerStartScreens();
         writeFile(fx.path("setup.txt"), "CommPort=2\r\n/r/report.txt\r\n");
@@ -339,7 +379,7 @@ private Q_SLOTS:
         auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
         signOn->tmrSignOn_Timer();
         testsupport::settle();
-        QCOMPARE(fx.seam.texts(), (QStringList{"Please Select a Data Base"}));
+        QCOMPARE(fx.seam.texts(), texts);
         QCOMPARE(app::session().DatabasePath, chosen);
         QVERIFY(app::screens().find(app::ScreenId::BldgSelect));
         QVERIFY(!fx.seam.ended);

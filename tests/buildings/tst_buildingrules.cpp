@@ -56,6 +56,25 @@ private Q_SLOTS:
         QTest::newRow("Main") << with(&BuildingFields::name, "Main") << std::optional(Refusal{reserved, Field::Name});
         QTest::newRow("mAiN") << with(&BuildingFields::name, "mAiN") << std::optional(Refusal{reserved, Field::Name});
         QTest::newRow("Mains is fine") << with(&BuildingFields::name, "Mains") << std::optional<Refusal>();
+        const QString settingsStart = buildings::kReservedStart.arg("Settings:");
+        const QString codesStart = buildings::kReservedStart.arg("SpecialCodes:");
+        QTest::newRow("Settings: start") << with(&BuildingFields::name, "Settings:Elm House")
+                                         << std::optional(Refusal{settingsStart, Field::Name});
+        QTest::newRow("SETTINGS: in capitals") << with(&BuildingFields::name, "SETTINGS:Elm")
+                                               << std::optional(Refusal{settingsStart, Field::Name});
+        QTest::newRow("SpecialCodes: start") << with(&BuildingFields::name, "specialcodes:Elm")
+                                             << std::optional(Refusal{codesStart, Field::Name});
+        QTest::newRow("Settings without the colon is fine") << with(&BuildingFields::name, "Settings Court")
+                                                            << std::optional<Refusal>();
+        QTest::newRow("Network: is a building's own") << with(&BuildingFields::name, "Network:Oak")
+                                                      << std::optional<Refusal>();
+        const QString tooLong = buildings::kNameTooLong.arg(buildings::kMaxNameLength);
+        QTest::newRow("name at the limit") << with(&BuildingFields::name, QString(buildings::kMaxNameLength, 'n'))
+                                           << std::optional<Refusal>();
+        QTest::newRow("name over the limit") << with(&BuildingFields::name, QString(buildings::kMaxNameLength + 1, 'n'))
+                                             << std::optional(Refusal{tooLong, Field::Name});
+        QTest::newRow("6,000 characters") << with(&BuildingFields::name, QString(6000, QChar(0x00E9)))
+                                          << std::optional(Refusal{tooLong, Field::Name});
         BuildingFields emptyAndBadUnits = with(&BuildingFields::manager, "");
         emptyAndBadUnits.units = "0";
         QTest::newRow("missing field before units") << emptyAndBadUnits << std::optional(Refusal{missing, Field::Manager});

@@ -402,12 +402,16 @@ private Q_SLOTS:
     void unusableDatabaseEndsTheProgram_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not a database") << QByteArray(4096, 'x');
-        QTest::newRow("empty file, no Main") << QByteArray();
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a database") << QByteArray(4096, 'x')
+                                        << "No Data Base Available\n\nThe file is not a building database (or its "
+                                           "first page is damaged). Choose another file.";
+        QTest::newRow("empty file, no Main") << QByteArray() << "No Data Base Available";
     }
     void unusableDatabaseEndsTheProgram()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, message);
         const QString path = fx->path("bad.mdb");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -415,7 +419,7 @@ private Q_SLOTS:
         file.close();
         app::session().DatabasePath = path;
         app::screens().show(app::ScreenId::BldgSelect);
-        QCOMPARE(fx->seam.texts(), (QStringList{"No Data Base Available"}));
+        QCOMPARE(fx->seam.texts(), QStringList{message});
         QCOMPARE(fx->seam.messages[0].icon, ui::Icon::Critical);
         QVERIFY(fx->seam.ended);
     }

@@ -11,15 +11,21 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QDir>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
 
 using testsupport::AppFixture;
 using testsupport::tableRows;
@@ -102,10 +108,13 @@ private:
     }
     QString database() const { return app::session().DatabasePath; }
 
-    Run runCli(const QStringList &args, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    Run runCli(const QStringList &args, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+               const std::function<void()> &inChild = {})
     {
         db::Database::closeAll(); // this process must not hold a stale view of the file
         QProcess process;
+        if (inChild)
+            process.setChildProcessModifier(inChild);
         process.setProgram(QStringLiteral(CLI_PATH));
         process.setArguments(args);
         process.setProcessEnvironment(environment);
@@ -179,8 +188,12 @@ private Q_SLOTS:
         QTest::newRow("port not a number") << QStringList{"--port", "x", "buildings"} << 2 << "--port takes";
         QTest::newRow("report without a file") << QStringList{"report", "codes", "Oak"} << 2 << "report needs -o FILE";
         QTest::newRow("unknown building") << QStringList{"show", "codes", "Elm"} << 1 << "There is no building named \"Elm\"";
-        QTest::newRow("database missing") << QStringList{"--db", "/nonexistent/x.mdb", "buildings"} << 3 << "No Data Base Available";
-        QTest::newRow("not a database") << QStringList{"--db", "setup.txt", "buildings"} << 3 << "No Data Base Available";
+        QTest::newRow("database missing") << QStringList{"--db", "/nonexistent/x.mdb", "buildings"} << 3
+                                          << "No Data Base Available\nThere is no file /nonexistent/x.mdb.";
+        QTest::newRow("not a database") << QStringList{"--db", "setup.txt", "buildings"} << 3
+                                        << "No Data Base Available\nThe file is not a building database";
+        QTest::newRow("server down") << QStringList{"--db", "postgresql://pat@127.0.0.1:1/buildings", "buildings"} << 3
+                                     << "No Data Base Available\nThe database server does not answer";
         QTest::newRow("no controller on the port") << QStringList{"--port", "9", "read", "codes", "Oak"} << 4
                                                    << "The Tarvix is not responding";
         QTest::newRow("network without a port") << QStringList{"read", "codes", "Oak", "--network", "ds1"} << 2
@@ -243,7 +256,7 @@ private Q_SLOTS:
         const QString third = fx->path("third");
         Run run = runCli({"--app-dir", third, "--db", third + "/other.mdb", "buildings"});
         QCOMPARE(run.status, 3);
-        QCOMPARE(run.err, QStringLiteral("No Data Base Available\n"));
+        QCOMPARE(run.err, "No Data Base Available\nThere is no file " + third + "/other.mdb. Name an existing database with --db.\n");
         QVERIFY(!QFile::exists(third + "/other.mdb"));
 
         // Once set up, a folder whose database has gone is no first start.
@@ -341,6 +354,215 @@ private Q_SLOTS:
         }
         QCOMPARE(added, 1);
         QCOMPARE(cli({"buildings"}).out.count("Oak Court"), 1);
+    }
+
+    // Several programs adding buildings of their own at once, on a file or
+    // on the server: each gets an ID no other has, and deleting one by name,
+    // again several at once, clears that building alone.
+    void programsAddingBuildingsAtOnceGetIdsOfTheirOwn()
+    {
+        auto start = [this](const QStringList &command) {
+            QStringList args{"--app-dir", fx->folder()};
+            if (testsupport::suiteOnServer())
+                args << "--db" << database();
+            auto *program = new QProcess(this);
+            program->start(QStringLiteral(CLI_PATH), args + command);
+            return program;
+        };
+        db::Database::closeAll();
+        QMap<QString, QString> nameOfId;
+        for (int round = 0; round < 4; ++round) {
+            QList<QProcess *> programs;
+            QStringList names;
+            for (int i = 0; i < 4; ++i) {
+                names << QStringLiteral("B%1-%2").arg(round).arg(i);
+                programs << start({"add-building", names.last(), "--address", "1 St", "--phone", "5550100", "--units",
+                                   "3", "--manager", "Ann", "--mgr-phone", "5550101"});
+            }
+            for (int i = 0; i < programs.size(); ++i) {
+                QVERIFY(programs[i]->waitForFinished(60000));
+                QVERIFY2(programs[i]->exitCode() == 0, programs[i]->readAllStandardError().constData());
+                const QString id = QString::fromUtf8(programs[i]->readAllStandardOutput()).trimmed();
+                QVERIFY2(!nameOfId.contains(id), qPrintable(QStringLiteral("ID %1 given to %2 and %3")
+                                                                .arg(id, nameOfId.value(id), names[i])));
+                nameOfId.insert(id, names[i]);
+            }
+        }
+        auto listed = [this] {
+            QMap<QString, QString> found;
+            const QStringList lines = cli({"buildings"}).out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            for (const QString &line : lines.mid(1))
+                found.insert(line.section(QLatin1Char(','), 0, 0), line.section(QLatin1Char(','), 1, 1));
+            return found;
+        };
+        QCOMPARE(listed(), nameOfId);
+
+        QList<QProcess *> deleting;
+        for (const char *name : {"B0-1", "B1-2", "B2-3", "B3-0"})
+            deleting << start({"delete-building", name});
+        for (QProcess *program : deleting) {
+            QVERIFY(program->waitForFinished(60000));
+            QCOMPARE(program->exitCode(), 0);
+        }
+        for (auto it = nameOfId.begin(); it != nameOfId.end();)
+            it = QStringList{"B0-1", "B1-2", "B2-3", "B3-0"}.contains(it.value()) ? nameOfId.erase(it) : std::next(it);
+        QCOMPARE(listed(), nameOfId);
+    }
+
+    // A program that may write no more than 4 KiB into a file (a full disk
+    // as the system shows it, without one): the file it was to replace keeps
+    // its bytes, and the command says why and fails.
+    void aSaveThatCannotBeWrittenWholeKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("export") << QStringList{"export", "tenants", "Oak"};
+        QTest::newRow("report") << QStringList{"report", "tenants", "Oak"};
+    }
+    void aSaveThatCannotBeWrittenWholeKeepsTheOldFile()
+    {
+        QFETCH(QStringList, command);
+        fx->addBuilding("Oak", "250");
+        QList<QStringList> tenants;
+        for (int id = 1; id <= 250; ++id)
+            tenants << QStringList{QString::number(id), QStringLiteral("Tenant number %1").arg(id),
+                                   QStringLiteral("U%1").arg(id), QStringLiteral("555%1").arg(id, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'))};
+        fx->setTenants("Oak", tenants);
+        const QByteArray old(9000, 'x');
+        const QString target = file("kept.txt", old);
+        QStringList args{"--app-dir", fx->folder()};
+        if (testsupport::suiteOnServer())
+            args << "--db" << database();
+        const Run run = runCli(args + command + QStringList{"-o", target}, QProcessEnvironment::systemEnvironment(), [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QVERIFY2(run.err.contains(target + " could not be written: the file would be larger than this system allows"),
+                 qPrintable(run.err));
+        QCOMPARE(run.status, 1);
+        QCOMPARE(readFile(target), old);
+        QCOMPARE(QDir(fx->folder()).entryList({"kept.txt?*"}, QDir::Files | QDir::Hidden), QStringList());
+
+        // Without the limit the same command replaces it.
+        QCOMPARE(runCli(args + command + QStringList{"-o", target}).status, 0);
+        QVERIFY(readFile(target).size() > 4096);
+    }
+
+    // One damaged page in the middle of Main: no command reads the list
+    // short or writes into the file; each says it is damaged and names the
+    // copy from before its upgrade.
+    void aDamagedFileIsNeitherReadShortNorWrittenInto()
+    {
+        if (testsupport::suiteOnServer())
+            QSKIP("the pages are the server's own");
+        for (int i = 0; i < 80; ++i)
+            fx->addBuilding(QStringLiteral("Building %1").arg(i), "10",
+                            QStringLiteral("PHONE-MARK-%1").arg(i, 3, 10, QLatin1Char('0')));
+        db::Database::closeAll();
+        const QString path = QFileInfo(database()).absoluteFilePath();
+        QByteArray bytes = readFile(path);
+        const int sizeField = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+        const qsizetype pageSize = sizeField == 1 ? 65536 : sizeField;
+        const qsizetype at = bytes.indexOf("PHONE-MARK-040");
+        QVERIFY(at > pageSize);
+        const qsizetype page = at / pageSize;
+        bytes.replace(page * pageSize, pageSize, QByteArray(pageSize, char(0xA5)));
+        writeFile(path, bytes);
+        writeFile(path + ".before-upgrade", "the copy an upgrade kept");
+
+        const QStringList details{"--address", "1 St", "--phone", "5550100", "--units", "3", "--manager", "Ann",
+                                  "--mgr-phone", "5550101"};
+        for (const QStringList &command : {QStringList{"buildings"}, QStringList{"add-building", "Elm"} + details,
+                                           QStringList{"delete-building", "Building 70"}}) {
+            const Run run = cli(command);
+            QVERIFY2(run.err.startsWith("No Data Base Available\n" + path + " is damaged") ||
+                         run.err.startsWith("No Data Base Available\nThe database file " + path + " is damaged"),
+                     qPrintable(command.first() + ": " + run.err));
+            QVERIFY2(run.err.contains(path + ".before-upgrade"), qPrintable(run.err));
+            QCOMPARE(run.status, 3);
+            QCOMPARE(readFile(path), bytes);
+        }
+    }
+
+    // A copy killed half-way leaves no file under the target's name, only a
+    // hidden part that the next start removes; the copy may then be made again.
+    void aCopyKilledHalfWayLeavesNothingUnderTheTargetsName()
+    {
+        if (testsupport::suiteOnServer())
+            QSKIP("the copy is made into a file");
+        fx->addBuilding("Oak");
+        db::Database::closeAll();
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(database());
+            QVERIFY(raw.open());
+            QSqlQuery fill(raw);
+            QVERIFY2(fill.exec("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 20001) "
+                               "INSERT INTO tarvix_rows (table_id, seq, v0, v1, v2, v3, v4) "
+                               "SELECT (SELECT id FROM tarvix_tables WHERE name = 'Oak'), i, i, 'Tenant ' || i, 'U', "
+                               "'5550100', '1234' FROM n"),
+                     qPrintable(fill.lastError().text()));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        const QString target = fx->path("copy.mdb");
+        auto parts = [this] {
+            return QDir(fx->folder()).entryList({".copy.mdb.*"}, QDir::Files | QDir::Hidden);
+        };
+        QProcess copy;
+        copy.start(QStringLiteral(CLI_PATH), {"--app-dir", fx->folder(), "copy-database", database(), target});
+        QVERIFY(QTest::qWaitFor([&] { return !parts().isEmpty() || copy.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(copy.state(), QProcess::Running);
+        ::kill(pid_t(copy.processId()), SIGKILL);
+        QVERIFY(copy.waitForFinished(10000));
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!parts().isEmpty());
+
+        // Parts of a program still running stay; so do other hidden files.
+        const QString running = fx->path(QStringLiteral(".other.mdb.%1.copying").arg(QCoreApplication::applicationPid()));
+        writeFile(running, "in the making");
+        writeFile(fx->path(".X-imported.mdb.importing"), "an earlier version's part");
+        writeFile(fx->path(".notes.copying.txt"), "someone's own");
+        QCOMPARE(cli({"buildings"}).status, 0);
+        QCOMPARE(parts(), QStringList());
+        QCOMPARE(QDir(fx->folder()).entryList({".*"}, QDir::Files | QDir::Hidden),
+                 QStringList({".notes.copying.txt", QFileInfo(running).fileName()}));
+
+        const Run again = cli({"copy-database", database(), target});
+        QVERIFY2(again.status == 0, qPrintable(again.err));
+        QCOMPARE(tableRows(target, "Oak").size(), 20001);
+        QCOMPARE(parts(), QStringList());
+        const Run onto = cli({"copy-database", database(), target});
+        QCOMPARE(onto.status, 1);
+        QVERIFY2(onto.err.contains(target + " already exists"), qPrintable(onto.err));
+    }
+
+    // A database file that may grow no more (a full disk as the system
+    // shows it): the disk is named as the cause, not the data, and the file
+    // keeps what it held.
+    void aDiskThatTakesNoMoreIsTheCauseNotTheData()
+    {
+        if (testsupport::suiteOnServer())
+            QSKIP("the server's disk is its own");
+        fx->addBuilding("Oak", "250");
+        db::Database::closeAll();
+        QByteArray csv = "ID,Name,Unit,Phone,Code\n";
+        for (int id = 1; id <= 250; ++id)
+            csv += QStringLiteral("%1,Tenant number %1,U%1,5550%1,1234\n").arg(id).toUtf8();
+        const QString tenants = file("tenants.csv", csv);
+        const QList<QStringList> before = tableRows(database(), "Oak");
+        const rlim_t limit = rlim_t(readFile(database()).size());
+        const Run run = runCli({"--app-dir", fx->folder(), "import", "tenants", "Oak", tenants},
+                               QProcessEnvironment::systemEnvironment(), [limit] {
+                                   std::signal(SIGXFSZ, SIG_IGN);
+                                   const rlimit fileSize{limit, limit};
+                                   setrlimit(RLIMIT_FSIZE, &fileSize);
+                               });
+        QVERIFY2(run.err.startsWith("The tenant could not be stored in the database\nThe disk "), qPrintable(run.err));
+        QCOMPARE(run.status, 1);
+        QCOMPARE(tableRows(database(), "Oak"), before);
+        QCOMPARE(cli({"import", "tenants", "Oak", tenants}).status, 0); // without the limit it goes in
     }
 
     void tenantImportIsAllOrNothing()

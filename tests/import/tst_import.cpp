@@ -196,6 +196,10 @@ private Q_SLOTS:
             << Summary{1, 2, {}, {}, {"Elm: Entry Code 1011: Abernathy (location 1), Jones (location 2)"}}
             << "1 building, 2 tenants imported; tenants sharing an Entry Code (the Tarvix cannot tell them apart): "
                "Elm: Entry Code 1011: Abernathy (location 1), Jones (location 2)";
+        QTest::newRow("read short")
+            << Summary{2, 5, {}, {}, {}, {}, {"Oak (185 of 255 rows)", "Settings:Oak (3 of 11 rows)"}}
+            << "2 buildings, 5 tenants imported; 2 tables could not be read whole, the file is "
+               "damaged there: Oak (185 of 255 rows), Settings:Oak (3 of 11 rows)";
     }
 
     // Main's rows against the file's tables: the hint row and a building
@@ -468,6 +472,39 @@ private Q_SLOTS:
         QCOMPARE(int(outcome.status), int(Outcome::Cancelled));
         QCOMPARE(outcome.message, why::cancelled());
         QVERIFY(entries(dir.path()).isEmpty());
+    }
+
+    // One damaged data page of a tenant table: libmdb ends the table early
+    // without a word. The rows before it are imported, the summary names
+    // the table and how far it read, and the command line says "partly done".
+    void aTableReadShortIsNamedAndPartlyDone()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("old.mdb");
+        QByteArray bytes = jettest::jet4File({mainOf({"Oak", "Elm"}), tenants("Oak", 250), tenants("Elm", 3)});
+        const qsizetype at = bytes.indexOf(QByteArray("T\0" "2\0" "0\0" "0\0", 8)); // tenant T200, stored as UTF-16
+        QVERIFY(at > 0);
+        bytes.replace(at / 4096 * 4096, 4096, QByteArray(4096, '\0'));
+        writeAll(source, bytes);
+
+        AccessImport import(source, dir.filePath("new.mdb"));
+        const Outcome outcome = import.run();
+        QCOMPARE(int(outcome.status), int(Outcome::Imported));
+        const qsizetype read = rowsOf(dir.filePath("new.mdb"), "Oak").size();
+        QVERIFY(read < 250);
+        QCOMPARE(rowsOf(dir.filePath("new.mdb"), "Elm").size(), 3);
+        const QString named = QStringLiteral("Oak (%1 of 250 rows)").arg(read);
+        QCOMPARE(outcome.summary.readShort, QStringList{named});
+        QVERIFY2(outcome.message.endsWith("; 1 tables could not be read whole, the file is damaged there: " + named),
+                 qPrintable(outcome.message));
+
+        int status = -1;
+        QString err;
+        const QString out = run(CLI_PATH, {"import-access", source, "--db", dir.filePath("cli.mdb")}, &status, &err);
+        QCOMPARE(out.trimmed(), outcome.message);
+        QVERIFY2(err.contains("Imported in part: " + source + " is damaged"), qPrintable(err));
+        QCOMPARE(status, 6);
+        QCOMPARE(rowsOf(dir.filePath("cli.mdb"), "Oak").size(), read);
     }
 
     void commandLineImports()

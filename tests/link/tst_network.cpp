@@ -2,6 +2,8 @@
 // bytes, then the link and the Connect screen against the simulator behind its
 // loopback device server, raw and RFC 2217.
 #include "app/setupfile.h"
+#include "buildings/buildingstore.h"
+#include "db/buildingtables.h"
 #include "db/database.h"
 #include "link/connection.h"
 #include "link/exchange.h"
@@ -402,6 +404,40 @@ private Q_SLOTS:
         QVERIFY(control<QCheckBox>("chkRfc2217")->isChecked());
         control<QRadioButton>("optDirect")->click();
         QVERIFY(!control<QLineEdit>("txtHost")->isVisible());
+    }
+
+    // A building may be named like the program's old name for an address
+    // table: the address and that building's tenants never meet, whichever
+    // came first, and an address kept under the old name moves at open.
+    void addressesNeverMeetABuildingsOwnTables()
+    {
+        fx->makeDatabase();
+        const QString path = app::session().DatabasePath;
+        fx->addBuilding("Oak");
+        fx->addBuilding("Network:Oak");
+        const QList<QStringList> tenants{{"1", "Ann Ames", "101", "555-0101", "1234"}};
+        fx->setTenants("Network:Oak", tenants);
+        const comm::NetworkAddress oaks{"10.0.0.5", 4001, true};
+        comm::saveNetworkAddress(*db::Database::open(path), "Oak", oaks);
+        QCOMPARE(testsupport::tableRows(path, "Network:Oak"), tenants);
+        QCOMPARE(comm::loadNetworkAddress(*db::Database::open(path), "Oak"), oaks);
+        QCOMPARE(comm::loadNetworkAddress(*db::Database::open(path), "Network:Oak"), std::nullopt);
+
+        // The address first, then a building of that name.
+        comm::saveNetworkAddress(*db::Database::open(path), "Elm", oaks);
+        auto database = db::Database::open(path);
+        auto main = database->openRecordset(db::kMainTable);
+        QCOMPARE(buildings::addBuilding(*database, *main, {"Network:Elm", "1 St", "555", "3", "Pat", "555"}).outcome,
+                 buildings::AddOutcome::Added);
+
+        // An address kept under the old name: found under the new one once the file is opened again.
+        database->createTable({"Network:Ash", db::kNetworkColumns, {}, {}});
+        db::addRows(*database, "Network:Ash", {{"ds1.example", "23", "0"}});
+        db::Database::closeAll();
+        database = db::Database::open(path);
+        QCOMPARE(comm::loadNetworkAddress(*database, "Ash"), (comm::NetworkAddress{"ds1.example", 23, false}));
+        QVERIFY(!database->definition("Network:Ash"));
+        QCOMPARE(testsupport::tableRows(path, "Network:Oak"), tenants);
     }
 
     // Choosing Network and typing an address opens nothing: the first byte

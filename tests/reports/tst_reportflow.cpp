@@ -10,7 +10,13 @@
 #include <QPrinter>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using testsupport::AppFixture;
+
+Q_DECLARE_METATYPE(ui::Answer)
 
 namespace {
 
@@ -34,6 +40,28 @@ reports::Report sample(bool tenantList = false)
 }
 
 const QByteArray kSampleBytes = "\r\n  Oak Court Settings: Database\r\nlast\r\n";
+
+// While it lives, no file of this process may grow past `bytes`: a write
+// past it fails with EFBIG, as one onto a full disk fails (SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = nullptr;
+};
 
 } // namespace
 
@@ -96,6 +124,40 @@ private Q_SLOTS:
         QCOMPARE(fx->seam.lastText(), QStringLiteral("Your data has been saved"));
     }
 
+    // A report too large for what the disk still takes: overwrite, append
+    // and Save As each keep the file as it was and say why; none says saved.
+    void aReportThatCannotBeWrittenWholeKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QList<ui::Answer>>("answers");
+        QTest::newRow("overwrite") << QList<ui::Answer>{ui::Answer::Yes, ui::Answer::Yes};
+        QTest::newRow("append") << QList<ui::Answer>{ui::Answer::Yes, ui::Answer::No};
+        QTest::newRow("save as") << QList<ui::Answer>{ui::Answer::No};
+    }
+    void aReportThatCannotBeWrittenWholeKeepsTheOldFile()
+    {
+        QFETCH(QList<ui::Answer>, answers);
+        const QString chosen = fx->path("Saved/oak.txt");
+        QVERIFY(app::rewriteReportPath(fx->folder(), chosen));
+        const QByteArray old(300, 'o');
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        file.close();
+        reports::Report large = sample(true);
+        for (int line = 0; line < 100; ++line)
+            large.fileLines << QStringLiteral("  %1 Tenant number %1").arg(line);
+        fx->seam.answers << answers;
+        fx->seam.fileChoices.enqueue({chosen, false});
+        {
+            const FileSizeLimit limit(1024);
+            reports::save(large);
+        }
+        QCOMPARE(readAll(chosen), old);
+        QCOMPARE(fx->seam.lastText(), chosen + " could not be written: the file would be larger than this system "
+                                               "allows a file to be. The file as it was is kept.");
+        QVERIFY(!fx->seam.texts().contains("Your data has been saved"));
+        QCOMPARE(QDir(fx->path("Saved")).entryList(QDir::Files | QDir::Hidden), QStringList{"oak.txt"});
+    }
+
     void aNameTypedWithoutExtensionIsSavedAsText()
     {
         // Proposed as the building's name and data set; typed as it is, it is listed by Open.
@@ -128,12 +190,14 @@ private Q_SLOTS:
         QVERIFY(fx->seam.fileRequests.isEmpty());
     }
 
-    void unwritableReportEndsSilentlyAndKeepsTheOldFile()
+    // Says why, and never that it was saved.
+    void unwritableReportSaysWhyAndKeepsTheOldFile()
     {
         const QString chosen = fx->path("Saved/missing-folder/oak.txt");
         fx->seam.fileChoices.enqueue({chosen, false});
         reports::saveAs(sample(true));
-        QVERIFY(fx->seam.messages.isEmpty());
+        QCOMPARE(fx->seam.texts(), QStringList{chosen + " could not be written: the folder does not exist. "
+                                                        "The file as it was is kept."});
         QVERIFY(!QFile::exists(chosen));
     }
 
