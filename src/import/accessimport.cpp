@@ -157,7 +157,7 @@ Outcome AccessImport::run()
 
     const bool complete = !garbled && !hung && !m_cancelled && WIFEXITED(status) &&
                           WEXITSTATUS(status) == 0 && last && last->type == Report::Done &&
-                          last->values.size() == 4;
+                          last->values.size() == 5;
     if (complete) {
         // rename() would replace a file made meanwhile; link() never does.
         const QByteArray from = QFile::encodeName(scratch);
@@ -169,7 +169,7 @@ Outcome AccessImport::run()
             return refused(Outcome::TargetRefused, linkError == EEXIST ? why::targetExists(m_target)
                                                                        : why::targetUnwritable(m_target));
         Summary summary{last->values[0].toInt(), last->values[1].toInt(), last->values[2].toStringList(),
-                        last->values[3].toStringList(), last->values.value(4).toStringList()};
+                        last->values[3].toStringList(), last->values[4].toStringList()};
         return {Outcome::Imported, summaryText(summary), summary};
     }
     removeScratch(scratch);

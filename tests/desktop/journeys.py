@@ -521,7 +521,7 @@ def windows_keep_place(d):
     tenants = open_tenant_list(d, "Alpha Court")
     check(near(centre_of(d.geometry("Tenant List")), centre_of(building)),
           f"the tenant list opened at {d.geometry('Tenant List')}, the building screen was at {building}")
-    d.place_window("Tenant List", 200, 150, 820, 640)
+    d.place_window("Tenant List", 200, 150, 980, 720)
     listed = d.geometry("Tenant List")
 
     tenants.button("Back").click()
@@ -576,7 +576,7 @@ def message_over_its_window(d):
                                           ("Jones", "2B", "5550102", "2222")]})
     d.start_program()
     tenants = open_tenant_list(d, "Alpha Court")
-    d.place_window("Tenant List", 20, 20, 760, 600)  # well away from the display's centre
+    d.place_window("Tenant List", 20, 20, 900, 700)  # well away from the display's centre
     placed = d.geometry("Tenant List")
     jones = f"{2:<4}{'Jones':<22}{'2B':<11}{'2222':<6}5550102"
     tenants.find("list item", jones).click()
