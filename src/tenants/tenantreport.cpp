@@ -42,7 +42,7 @@ reports::Report tenantReport(const QString &building, const QString &headerWord,
                         QString(), QString(), tenantReportFileHeading(), QString()};
     const QStringList lines = marked(listLines);
     for (int i = 0; i < lines.size(); ++i)
-        if (i >= listLines.size() ? !lines[i].isEmpty() : !listLines[i].isEmpty())
+        if (i >= listLines.size() || !listLines[i].isEmpty())
             report.fileLines << lines[i];
 
     report.printLines = QList<reports::PrintLine>(6);

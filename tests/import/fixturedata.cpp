@@ -76,8 +76,8 @@ QList<jettest::Table> buildings()
 
 QString buildingsSummary()
 {
-    return QStringLiteral("3 buildings, 255 tenants imported; 1 building had no special codes table: "
-                          "The \"Elms\" O'Neil");
+    // The Elms was deleted with Clear: its missing special codes table is nobody's loss.
+    return QStringLiteral("3 buildings, 255 tenants imported");
 }
 
 QList<Fixture> committed()
