@@ -2,6 +2,8 @@
 // Moving a building database onto a server, or back into a file: every
 // logical table in its order, with its columns, its index and its rows in
 // order, in one transaction on the target.
+#include "app/progress.h"
+
 #include <QString>
 
 namespace db {
@@ -15,7 +17,8 @@ struct CopyResult {
 // yet; a server target must be empty or hold only the Main a first use made.
 // Throws FileRefused (with the message to show) for a target that already
 // holds buildings, DbError for any other failure; either way nothing is
-// copied, and a file target made for the copy is removed.
-CopyResult copyDatabase(const QString &from, const QString &to);
+// copied, and a file target made for the copy is removed. `progress` is told
+// of the rows written; when it asks to stop, Cancelled is thrown, the same.
+CopyResult copyDatabase(const QString &from, const QString &to, const app::Progress &progress = {});
 
 } // namespace db
