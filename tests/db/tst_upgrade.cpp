@@ -168,10 +168,11 @@ private Q_SLOTS:
         const QByteArray original = readAll(file);
         QList<qint64> steps;
         qint64 total = 0;
+        bool untold = false;
         db::setUpgradeProgress([&](qint64 done, qint64 of, const QString &what) {
             steps << done;
             total = of;
-            QVERIFY(!what.isEmpty());
+            untold |= what.isEmpty();
             return stopAt == 0 || done != (stopAt > 0 ? stopAt : of);
         });
         const auto forget = qScopeGuard([] { db::setUpgradeProgress({}); });
@@ -184,6 +185,7 @@ private Q_SLOTS:
         QCOMPARE(tableRows(file, "Oak Court").size(), 3);
         if (stopAt == 0) {
             QVERIFY(total > 0);
+            QVERIFY(!untold);
             QCOMPARE(steps.size(), total);
             for (qsizetype i = 0; i < steps.size(); ++i)
                 QCOMPARE(steps[i], i + 1);
