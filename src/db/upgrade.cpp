@@ -207,14 +207,24 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ap
     QSqlQuery counts = run(target, QStringLiteral("SELECT table_id, COUNT(*) FROM tarvix_rows GROUP BY table_id"));
     while (counts.next())
         counted.insert(counts.value(0).toLongLong(), counts.value(1).toLongLong());
-    for (size_t i = 0; i < tables.size(); ++i) {
-        QSqlQuery before = run(target, QStringLiteral("SELECT COUNT(*) FROM earlier.%1").arg(quotedEarlierName(tables[i].name)));
-        before.next();
-        const qint64 id = qint64(i) + 1;
-        if (before.value(0).toLongLong() != counted.value(id) || copied.value(id) != counted.value(id))
-            throw DbError("the upgraded row counts differ");
-        if (!app::tell(progress, qint64(tables.size() + i) + 1, steps, QStringLiteral("Checking %1").arg(tables[i].name)))
-            throw Cancelled(kCancelledText);
+    // The old counts a few hundred tables to a statement.
+    constexpr size_t kCountsPerStatement = 200;
+    for (size_t first = 0; first < tables.size(); first += kCountsPerStatement) {
+        const size_t end = std::min(tables.size(), first + kCountsPerStatement);
+        QStringList counts;
+        for (size_t i = first; i < end; ++i)
+            counts << QStringLiteral("(SELECT COUNT(*) FROM earlier.%1)").arg(quotedEarlierName(tables[i].name));
+        QSqlQuery before = run(target, QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
+        if (!before.next())
+            throw DbError("the old row counts could not be read");
+        for (size_t i = first; i < end; ++i) {
+            const qint64 id = qint64(i) + 1;
+            if (before.value(int(i - first)).toLongLong() != counted.value(id) || copied.value(id) != counted.value(id))
+                throw DbError("the upgraded row counts differ");
+            if (!app::tell(progress, qint64(tables.size() + i) + 1, steps,
+                           QStringLiteral("Checking %1").arg(tables[i].name)))
+                throw Cancelled(kCancelledText);
+        }
     }
 }
 
