@@ -523,9 +523,10 @@ void Database::appendTables(const std::vector<TableContents> &tables, const app:
         lastId = std::max(lastId, id);
     }
 
-    // Every statement binds the same number of values, the most a file's
-    // engine takes in one (32,766) with room to spare; a server takes 65,535.
-    constexpr int kRowsPerStatement = 1800;
+    // Every full statement binds the same 1,800 values, far inside either
+    // engine's limit: Qt's drivers slow down more than in proportion on much
+    // longer lists of bound values (1,800 rows a statement took six times as long).
+    constexpr int kRowsPerStatement = 100;
 
     std::vector<QVariantList> entries;
     std::vector<QVariantList> rows;
