@@ -3,7 +3,9 @@
 #include "app/commandline.h"
 #include "cli/command.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "cli/status.h"
+#include "db/upgrade.h"
 
 #include <QSet>
 
@@ -29,13 +31,14 @@ const QList<QCommandLineOption> &globalOptions()
         {"db", "The building database to use instead of the default one: a file, or postgresql://USER@HOST[:PORT]/DBNAME.", "FILE"},
         {"port", "The comm port number, 1 to 32767, instead of setup.txt's.", "N"},
         {"trace", "Record every byte on the line in FILE.", "FILE"},
+        {"quiet", "No progress line on standard error during long waits."},
         {{"h", "help"}, "Show this help, or a command's own with COMMAND --help."},
         {"version", "Show the version."},
     };
     return options;
 }
 
-const QString kGlobalUsage = QStringLiteral("[--app-dir DIR] [--db FILE] [--port N] [--trace FILE]");
+const QString kGlobalUsage = QStringLiteral("[--app-dir DIR] [--db FILE] [--port N] [--trace FILE] [--quiet]");
 
 QString dashed(const QString &name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; }
 
@@ -158,6 +161,9 @@ int runCommandLine(const QStringList &arguments, const QString &executableFolder
         fail(kUsage, QStringLiteral("%1 takes %2 argument(s)\n").arg(command->name).arg(command->arguments.size()) +
                          usageText());
 
+    setQuiet(parser.isSet("quiet"));
+    // A file of the earlier layout is upgraded wherever it is first opened.
+    db::setUpgradeProgress(progressLine());
     Context context(globalsOf(parser), executableFolder);
     command->run(context, call);
     return kDone;

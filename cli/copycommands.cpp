@@ -1,6 +1,7 @@
 // copy-database: a building database moved onto a server, or back into a file.
 #include "cli/command.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "cli/status.h"
 #include "db/copydatabase.h"
 #include "db/sql.h"
@@ -12,7 +13,7 @@ namespace {
 void copyDatabase(Context &, const Invocation &call)
 {
     try {
-        const db::CopyResult copied = db::copyDatabase(call.words[0], call.words[1]);
+        const db::CopyResult copied = db::copyDatabase(call.words[0], call.words[1], progressLine());
         say(QStringLiteral("Copied %1 tables, %2 rows").arg(copied.tables).arg(copied.rows));
     } catch (const db::FileRefused &refused) {
         fail(kRefused, refused.message());

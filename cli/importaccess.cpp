@@ -1,5 +1,6 @@
 #include "cli/importaccess.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "cli/status.h"
 #include "import/accessimport.h"
 
@@ -18,14 +19,13 @@ void importAccess(const Invocation &call)
     const QString target =
         call.optional("db").value_or(accessimport::proposedImportPath(QFileInfo(source).absoluteFilePath()));
     accessimport::AccessImport import(source, target);
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    if (terminal)
-        QObject::connect(&import, &accessimport::AccessImport::progress, [](const QString &name, int done, int total) {
-            std::fprintf(stderr, "\r\033[KReading %s (%d of %d)", qPrintable(name), done, total);
-            std::fflush(stderr);
+    const app::Progress line = progressLine();
+    if (line)
+        QObject::connect(&import, &accessimport::AccessImport::progress, [line](const QString &name, int done, int total) {
+            line(done, total, QStringLiteral("Reading %1").arg(name));
         });
     const accessimport::Outcome outcome = import.run();
-    if (terminal)
+    if (line)
         std::fputs("\r\033[K", stderr);
     switch (outcome.status) {
     case accessimport::Outcome::Imported:

@@ -1,5 +1,6 @@
 #include "cli/output.h"
 
+#include "cli/progress.h"
 #include "cli/status.h"
 
 #include "app/savedfile.h"
@@ -35,17 +36,12 @@ void saveFile(const QString &path, const QByteArray &bytes)
         fail(kRefused, app::notWrittenMessage(path, failed));
 }
 
-// Progress on standard error, only when a person is watching it.
 tenants::TransferProgress progressLine(const QString &what, int total)
 {
-    if (!isatty(STDERR_FILENO))
+    const app::Progress line = progressLine();
+    if (!line)
         return {};
-    return [what, total](int done) {
-        std::fprintf(stderr, "\r%s %d of %d", qPrintable(what), done, total);
-        if (done == total)
-            std::fputc('\n', stderr);
-        std::fflush(stderr);
-    };
+    return [line, what, total](int done) { line(done, total, what); };
 }
 
 } // namespace cli

@@ -5,8 +5,9 @@
 // building screen loads in under 50 ms (its list click is held to the
 // same), each data screen in under 10 ms, and adding building 10,001 (Apply,
 // the screen's reload not counted: that is the building screen's load)
-// takes under 10 ms. The upgrade of the same file in the earlier layout is
-// timed once, without a budget.
+// takes under 10 ms; the same first load with nothing read yet (no
+// connection open, Main not in memory) under 50 ms. The upgrade of the same
+// file in the earlier layout, timed once, under 5 s.
 //   bench_database [BUILDINGS]
 #include "app/appfolder.h"
 #include "app/screens.h"
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
     within &= bench::timeRow(QStringLiteral("first open of the file"), firstOpen, 50);
 
     within &= bench::timeRow(QStringLiteral("building screen load"), bench::medianLoad(app::ScreenId::BldgSelect), 50);
+    within &= bench::timeRow(QStringLiteral("building screen first load, nothing read yet"),
+                             bench::medianColdLoad(app::ScreenId::BldgSelect), 50);
     within &= bench::timeRow(QStringLiteral("building list click"), bench::medianListClick(), 50);
 
     app::session().BuildingName = bench::buildingName(buildings);
@@ -74,8 +77,7 @@ int main(int argc, char *argv[])
     const double upgrade = bench::millisecondsOf([&] { db::Database::open(earlier)->tableCount(); });
     if (db::Database::open(earlier)->tableCount() != int(db::schemaTables().size()) + 3 * buildings + 1)
         qFatal("the upgrade lost tables");
-    bench::row(QStringLiteral("upgrade of the earlier layout, copy included"), bench::milliseconds(upgrade),
-               QString(), std::nullopt);
+    within &= bench::timeRow(QStringLiteral("upgrade of the earlier layout, copy and checks included"), upgrade, 5000);
     bench::row(QStringLiteral("file size after the upgrade"),
                QStringLiteral("%1 MB").arg(QFileInfo(earlier).size() / 1e6, 0, 'f', 1), QString(), std::nullopt);
     db::Database::closeAll();

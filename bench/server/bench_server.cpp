@@ -9,7 +9,7 @@
 // Budgets: the building screen loads in under 100 ms (its list click is held
 // to the same), each data screen in under 20 ms, adding building 10,001
 // (Apply, the reload not counted) under 20 ms, and the write within 2% of its
-// line time. The copy is timed without a budget.
+// line time. The copy onto the server, timed once, under 10 s.
 //   bench_server [BUILDINGS]
 #include "app/appfolder.h"
 #include "app/screens.h"
@@ -137,7 +137,7 @@ QString copyOnto(const Cluster &cluster, const QString &kept, int buildings)
         qFatal("the copy made %d tables", copied.tables);
     bench::row(QStringLiteral("copy onto the server, %1 logical tables, %2 rows")
                    .arg(thousands(copied.tables), thousands(int(copied.rows))),
-               QStringLiteral("%1 s").arg(ms / 1000, 0, 'f', 1), QString(), std::nullopt);
+               QStringLiteral("%1 s").arg(ms / 1000, 0, 'f', 1), QStringLiteral("< 10 s"), ms / 10000);
     db::Database::closeAll();
     cluster.administer(kDatabaseName, {QStringLiteral("VACUUM ANALYZE"), QStringLiteral("CHECKPOINT")});
     return address;

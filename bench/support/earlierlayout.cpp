@@ -80,6 +80,12 @@ void write(const QString &path, int buildings)
 
 } // namespace
 
+void writeEarlierLayout(const QString &path, int buildings)
+{
+    write(path, buildings);
+    QSqlDatabase::removeDatabase(QStringLiteral("earlier-layout"));
+}
+
 QString earlierLayoutDatabase(int buildings)
 {
     const QString path = QDir(keptFolder()).filePath(QStringLiteral("buildings-%1-layout1.mdb").arg(buildings));
@@ -93,8 +99,7 @@ QString earlierLayoutDatabase(int buildings)
     detail().flush();
     QElapsedTimer clock;
     clock.start();
-    write(part, buildings);
-    QSqlDatabase::removeDatabase(QStringLiteral("earlier-layout"));
+    writeEarlierLayout(part, buildings);
     QFile::rename(part, path);
     detail() << "made in " << clock.elapsed() / 1000 << " s\n";
     detail().flush();

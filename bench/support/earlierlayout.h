@@ -9,4 +9,7 @@ namespace bench {
 
 QString earlierLayoutDatabase(int buildings);
 
+// Writes such a file of `buildings` buildings at `path`, which must not exist.
+void writeEarlierLayout(const QString &path, int buildings);
+
 } // namespace bench

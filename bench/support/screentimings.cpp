@@ -1,4 +1,5 @@
 #include "support/screentimings.h"
+#include "db/database.h"
 #include "support/largedatabase.h"
 #include "app/sessionstate.h"
 #include "program/allscreens.h"
@@ -72,6 +73,20 @@ double medianLoad(app::ScreenId id)
     std::vector<double> times;
     for (int run = 0; run <= kRuns; ++run) {
         startAfresh();
+        const double ms = millisecondsOf([id] { app::screens().show(id); });
+        if (run > 0) // the first also pays for fonts and styles, once per run of the program
+            times.push_back(ms);
+    }
+    return median(times);
+}
+
+double medianColdLoad(app::ScreenId id)
+{
+    std::vector<double> times;
+    for (int run = 0; run <= kRuns; ++run) {
+        startAfresh();
+        app::session().ActiveDatabase.reset();
+        db::Database::closeAll();
         const double ms = millisecondsOf([id] { app::screens().show(id); });
         if (run > 0) // the first also pays for fonts and styles, once per run of the program
             times.push_back(ms);

@@ -21,6 +21,9 @@ bool settle(const std::function<bool()> &done);
 void settleReload(const app::Screen *before);
 
 double medianLoad(app::ScreenId id);
+// The same with nothing read yet: every connection closed before each run,
+// so the screen opens the database afresh and reads Main from the disk.
+double medianColdLoad(app::ScreenId id);
 // The building list clicked at its last building (the longest way through
 // Main) and at its middle in turn.
 double medianListClick();

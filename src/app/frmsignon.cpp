@@ -6,6 +6,8 @@
 #include "db/serveraddress.h"
 #include "import/accessheader.h"
 #include "import/importflow.h"
+#include "db/upgrade.h"
+#include "ui/progresswindow.h"
 #include "ui/seam.h"
 #include "ui_frmSignOn.h"
 
@@ -34,21 +36,43 @@ void frmSignOn::load()
     // A file of the earlier layout is upgraded when first opened (seconds for
     // thousands of buildings): let that happen while the sign-on is on show
     // rather than after it.
-    QTimer::singleShot(0, this, [] {
+    QTimer::singleShot(0, this, &frmSignOn::upgradeFirst);
+}
+
+// Its progress window keeps the sign-on painted; its Cancel leaves the file
+// as it was, and the sign-on goes on as for a file it cannot use.
+void frmSignOn::upgradeFirst()
+{
+    m_opening = true;
+    {
+        ui::ProgressWindow window(QStringLiteral("Upgrading the database"), this);
+        db::setUpgradeProgress(window.progress());
         try {
             db::Database::open(startDatabasePath())->tableCount();
+        } catch (const db::Cancelled &cancelled) {
+            m_cancelled = cancelled.message();
         } catch (const db::DbError &) {
             // The timer's own open reports an unusable file.
         }
-    });
+        db::setUpgradeProgress({});
+    }
+    m_opening = false;
+    if (std::exchange(m_timerDue, false))
+        tmrSignOn_Timer(); // may close this screen: nothing after it
 }
 
 void frmSignOn::tmrSignOn_Timer()
 {
     tmrSignOn->stop();
+    if (m_opening) {
+        m_timerDue = true;
+        return;
+    }
     SessionState &s = session();
     s.DatabasePath = startDatabasePath();
     try {
+        if (!m_cancelled.isEmpty())
+            throw db::FileRefused(std::exchange(m_cancelled, QString()));
         s.ActiveDatabase = db::Database::open(s.DatabasePath);
         // An empty file opens as an empty database: without Main it is no
         // more usable than a missing or damaged one.

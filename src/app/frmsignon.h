@@ -39,7 +39,13 @@ public Q_SLOTS:
     void tmrSignOn_Timer();
 
 private:
+    void upgradeFirst();
+
     Ui::frmSignOn *ui;
+    // The early open (an upgrade) is under way: the timer's open waits for it.
+    bool m_opening = false;
+    bool m_timerDue = false;
+    QString m_cancelled; // what to say when the person cancelled the upgrade
 };
 
 } // namespace app

@@ -40,41 +40,39 @@ bool holdsNoBuildings(Database &target)
            rows.first().value(MainName).toString() == QLatin1String("Add Location");
 }
 
-CopyResult copyInto(Database &source, Database &target)
+const QString kCopyCancelled = QStringLiteral("The copy was cancelled. Nothing was copied.");
+
+// Read whole, then written in statements of many rows each: on a server each
+// statement is a round trip, and one per table took a minute.
+CopyResult copyInto(Database &source, Database &target, const app::Progress &progress)
 {
     if (!holdsNoBuildings(target))
         throw FileRefused(QStringLiteral("The target database already holds buildings. Nothing was copied."));
+    const std::vector<TableContents> tables = source.contents();
     CopyResult result;
     Transaction transaction(target);
-    for (int position = int(schemaTables().size()); position < source.tableCount(); ++position) {
-        const QString name = source.tableAt(position).name;
-        const std::optional<TableDef> definition = source.definition(name);
-        if (!definition)
-            throw DbError("a table of the source went missing");
-        if (!target.walkTo(name))
-            target.createTable(*definition);
-        auto rows = target.openRecordset(name);
+    for (const TableContents &table : tables) {
+        if (table.definition.name != kMainTable || !target.walkTo(kMainTable))
+            continue;
+        auto rows = target.openRecordset(kMainTable);
         for (rows->moveFirst(); !rows->eof(); rows->moveNext())
             rows->deleteCurrent(); // the hint row a first use put in Main
-        QList<QVariantList> copied = allRows(*source.openRecordset(name));
-        for (QVariantList &row : copied)
-            if (row.size() > rows->columnCount())
-                row.resize(rows->columnCount());
-        rows->appendRows(copied);
-        result.rows += int(copied.size());
-        ++result.tables;
     }
+    target.appendTables(tables, progress, kCopyCancelled);
+    for (const TableContents &table : tables)
+        result.rows += table.rows.size();
+    result.tables = int(tables.size());
     transaction.commit();
     return result;
 }
 
 } // namespace
 
-CopyResult copyDatabase(const QString &from, const QString &to)
+CopyResult copyDatabase(const QString &from, const QString &to, const app::Progress &progress)
 {
     auto source = Database::open(from);
     if (isServerAddress(to))
-        return copyInto(*source, *Database::open(to));
+        return copyInto(*source, *Database::open(to), progress);
     // Made whole under a hidden name and only then given its own, so a copy
     // cut off half-way never looks like a database.
     if (QFileInfo::exists(to))
@@ -84,7 +82,7 @@ CopyResult copyDatabase(const QString &from, const QString &to)
     CopyResult result;
     try {
         auto target = Database::create(part);
-        result = copyInto(*source, *target);
+        result = copyInto(*source, *target, progress);
     } catch (const DbError &) {
         Database::closeAll();
         removePart(part);

@@ -2,6 +2,8 @@
 // Moving a building database onto a server, or back into a file: every
 // logical table in its order, with its columns, its index and its rows in
 // order, in one transaction on the target.
+#include "app/progress.h"
+
 #include <QString>
 
 namespace db {
@@ -16,7 +18,8 @@ struct CopyResult {
 // Throws FileRefused (with the message to show) for a target that already
 // holds buildings or a file target that exists, DbError for any other
 // failure; either way nothing is copied. A file target is made under a hidden
-// name (db/partfile.h) and takes its own only once complete.
-CopyResult copyDatabase(const QString &from, const QString &to);
+// name (db/partfile.h) and takes its own only once complete. `progress` is
+// told of the rows written; when it asks to stop, Cancelled is thrown, the same.
+CopyResult copyDatabase(const QString &from, const QString &to, const app::Progress &progress = {});
 
 } // namespace db

@@ -417,13 +417,45 @@ QSqlQuery Database::query(const QString &sql, const QVariantList &bindings)
         forgetKeptRows();
         throw FileDamaged(damagedMessage(m_path));
     } catch (const ConnectionLost &) {
-        // The next open connects afresh, so the program goes on once the
-        // server is back; whoever still holds this one gets errors, not a hang.
-        forgetKeptRows();
-        if (const auto found = connections().find(m_path); found != connections().end() && found->get() == this) {
-            retired().push_back(found.value());
-            connections().erase(found);
-        }
+        retire();
+        throw;
+    }
+}
+
+void Database::retire()
+{
+    // The next open connects afresh, so the program goes on once the
+    // server is back; whoever still holds this one gets errors, not a hang.
+    forgetKeptRows();
+    if (const auto found = connections().find(m_path); found != connections().end() && found->get() == this) {
+        retired().push_back(found.value());
+        connections().erase(found);
+    }
+}
+
+QSqlQuery Database::prepare(const QString &sql)
+{
+    QSqlQuery prepared(m_db);
+    prepared.setForwardOnly(true);
+    try {
+        if (!prepared.prepare(sql))
+            fail(m_db, prepared.lastError());
+    } catch (const ConnectionLost &) {
+        retire();
+        throw;
+    }
+    return prepared;
+}
+
+void Database::execPrepared(QSqlQuery &prepared, const QVariantList &bindings)
+{
+    for (qsizetype i = 0; i < bindings.size(); ++i)
+        prepared.bindValue(int(i), bindings[i]);
+    try {
+        if (!prepared.exec())
+            fail(m_db, prepared.lastError());
+    } catch (const ConnectionLost &) {
+        retire();
         throw;
     }
 }
@@ -620,6 +652,156 @@ void Database::lockForAdding()
 {
     if (m_server && m_hasSchema)
         query(QStringLiteral("LOCK TABLE tarvix_tables IN SHARE ROW EXCLUSIVE MODE"));
+}
+
+std::vector<TableContents> Database::contents()
+{
+    std::vector<TableContents> tables;
+    if (!m_hasSchema)
+        return tables;
+    QHash<qint64, size_t> positions;
+    QSqlQuery catalog = query(QStringLiteral("SELECT id, name, columns, index_name, index_column FROM tarvix_tables "
+                                             "ORDER BY id"));
+    while (step(catalog)) {
+        positions.insert(catalog.value(0).toLongLong(), tables.size());
+        tables.push_back({{catalog.value(1).toString(), decodeColumns(catalog.value(2).toString()),
+                           catalog.value(3).toString(), catalog.value(4).toString()},
+                          {}});
+    }
+    QStringList values;
+    for (int position = 0; position < kMaxColumns; ++position)
+        values << QStringLiteral("v%1").arg(position);
+    QSqlQuery rows = query(QStringLiteral("SELECT table_id, %1 FROM tarvix_rows ORDER BY table_id, seq")
+                               .arg(values.join(QStringLiteral(", "))));
+    while (step(rows)) {
+        const auto found = positions.constFind(rows.value(0).toLongLong());
+        if (found == positions.cend())
+            throw DbError("a row belongs to no table");
+        TableContents &table = tables[found.value()];
+        QVariantList row;
+        for (int column = 0; column < table.definition.columns.size(); ++column)
+            row << rows.value(column + 1);
+        table.rows << row;
+    }
+    return tables;
+}
+
+void Database::appendTables(const std::vector<TableContents> &tables, const app::Progress &progress,
+                            const QString &cancelled)
+{
+    qint64 total = 0;
+    for (const TableContents &table : tables) {
+        const TableDef &def = table.definition;
+        if (def.name.trimmed().isEmpty() || def.columns.isEmpty() || def.columns.size() > kMaxColumns ||
+            (!def.indexName.isEmpty() && !def.columns.contains(def.indexColumn)))
+            throw DbError("a table to add is not one the layout holds");
+        total += table.rows.size();
+    }
+    Transaction transaction(*this);
+    forgetKeptRows();
+    // As createTable: a program adding a table meanwhile waits for the copy.
+    if (m_server)
+        query(QStringLiteral("LOCK TABLE tarvix_tables IN SHARE ROW EXCLUSIVE MODE"));
+    if (!m_hasSchema) {
+        for (const QString &statement : schemaStatements())
+            query(statement);
+        m_hasSchema = true;
+    }
+    struct Known {
+        qint64 id = 0;
+        QString name;
+        qsizetype columns = 0;
+    };
+    QHash<QString, Known> known;
+    qint64 lastId = 0;
+    QSqlQuery catalog = query(QStringLiteral("SELECT id, name_key, name, columns FROM tarvix_tables"));
+    while (step(catalog)) {
+        const qint64 id = catalog.value(0).toLongLong();
+        known.insert(catalog.value(1).toString(),
+                     {id, catalog.value(2).toString(), decodeColumns(catalog.value(3).toString()).size()});
+        lastId = std::max(lastId, id);
+    }
+
+    // Every full statement binds the same 1,800 values, far inside either
+    // engine's limit: Qt's drivers slow down more than in proportion on much
+    // longer lists of bound values (1,800 rows a statement took six times as long).
+    constexpr int kRowsPerStatement = 100;
+
+    std::vector<QVariantList> entries;
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(total));
+    for (const TableContents &table : tables) {
+        const TableDef &def = table.definition;
+        const QString key = nameKey(def.name);
+        qint64 id = 0;
+        qint64 seq = 0;
+        qsizetype columns = def.columns.size();
+        if (const auto found = known.constFind(key); found != known.cend()) {
+            if (found->name != def.name)
+                throw DbError("a table of that name already exists");
+            id = found->id;
+            columns = std::min(columns, found->columns); // the rest of a longer row is left out
+            QSqlQuery last = query(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM tarvix_rows WHERE table_id = ?"),
+                                   {id});
+            step(last);
+            seq = last.value(0).toLongLong();
+        } else {
+            id = ++lastId;
+            known.insert(key, {id, def.name, columns});
+            const QVariant noIndex;
+            entries.push_back({id, def.name, key, encodeColumns(def.columns),
+                               def.indexName.isEmpty() ? noIndex : QVariant(def.indexName),
+                               def.indexName.isEmpty() ? noIndex : QVariant(def.indexColumn)});
+        }
+        for (const QVariantList &given : table.rows) {
+            if (given.size() > def.columns.size())
+                throw DbError("a row has more values than the table has columns");
+            QVariantList row{id, ++seq};
+            for (int column = 0; column < kMaxColumns; ++column)
+                row << (column < std::min(given.size(), columns) ? Recordset::stored(given[column]) : QVariant());
+            rows.push_back(std::move(row));
+        }
+    }
+
+    const auto write = [&](const std::vector<QVariantList> &items, int perRow, const std::function<QString(int)> &statement,
+                           bool countsAsChange, qint64 &done) {
+        QSqlQuery full;
+        bool prepared = false;
+        for (size_t first = 0; first < items.size(); first += kRowsPerStatement) {
+            const int count = int(std::min<size_t>(kRowsPerStatement, items.size() - first));
+            QVariantList bindings;
+            bindings.reserve(qsizetype(count) * perRow);
+            for (int i = 0; i < count; ++i)
+                bindings << items[first + size_t(i)];
+            if (count == kRowsPerStatement) {
+                if (!prepared)
+                    full = prepare(statement(count));
+                prepared = true;
+                execPrepared(full, bindings);
+            } else {
+                QSqlQuery last = prepare(statement(count));
+                execPrepared(last, bindings);
+            }
+            if (countsAsChange && m_movedAtDepth == 0) { // as writeRows
+                ++m_ownChanges;
+                m_movedAtDepth = m_savepointDepth;
+            }
+            done += count;
+            if (countsAsChange && !app::tell(progress, done, total, QStringLiteral("Copying rows")))
+                throw Cancelled(cancelled);
+        }
+    };
+    qint64 entriesDone = 0;
+    write(entries, 6, [](int count) {
+        QStringList groups;
+        for (int i = 0; i < count; ++i)
+            groups << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+        return QStringLiteral("INSERT INTO tarvix_tables (id, name, name_key, columns, index_name, index_column) VALUES ")
+               + groups.join(QStringLiteral(", "));
+    }, false, entriesDone);
+    qint64 rowsDone = 0;
+    write(rows, 2 + kMaxColumns, [](int count) { return insertRowStatement(kMaxColumns, count); }, true, rowsDone);
+    transaction.commit();
 }
 
 std::unique_ptr<Recordset> Database::openRecordset(const QString &table)

@@ -4,6 +4,7 @@
 // One connection per file lives for the whole run, so every screen's repeated
 // "open database" is cheap. All calls are made from the user-interface
 // thread. Every failure throws DbError.
+#include "app/progress.h"
 #include "db/sql.h"
 
 #include <QHash>
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace db {
 
@@ -37,6 +39,12 @@ struct StoredRow {
     QVariantList values;
 };
 using StoredRows = QList<StoredRow>;
+
+// A logical table with every row, in order, as a copy moves it.
+struct TableContents {
+    TableDef definition;
+    QList<QVariantList> rows;
+};
 
 class Database {
 public:
@@ -91,6 +99,18 @@ public:
     // The logical table of exactly this name as it was made; empty when none.
     std::optional<TableDef> definition(const QString &name);
 
+    // Every logical table in order with its rows, read in two statements
+    // however many tables there are (the source of a copy).
+    std::vector<TableContents> contents();
+    // Adds `tables` after the last logical table as createTable and
+    // appendRows would, in one block and few statements of many rows each.
+    // A table of the same name already there (the Main of a first use) gets
+    // the rows after its own, cut to its columns. `progress` is told of the rows
+    // written; when it asks to stop, nothing is added and Cancelled is thrown
+    // with `cancelled` as its message.
+    void appendTables(const std::vector<TableContents> &tables, const app::Progress &progress,
+                      const QString &cancelled);
+
     // Runs one statement with positional bindings; throws on failure. For the
     // engine's own statements (VACUUM, PRAGMA); rows kept are read again after it.
     QSqlQuery exec(const QString &sql, const QVariantList &bindings = {});
@@ -109,6 +129,11 @@ private:
     bool step(QSqlQuery &query);
     [[noreturn]] void failed(const QSqlError &error);
     void refuseWriteIfDamaged() const;
+    // A statement prepared once and run many times (appendTables).
+    QSqlQuery prepare(const QString &sql);
+    void execPrepared(QSqlQuery &query, const QVariantList &bindings);
+    // After the server connection broke: out of the way of the next open.
+    void retire();
     static std::shared_ptr<Database> connect(const QString &path, bool mustExist);
     static std::shared_ptr<Database> connectServer(const QString &address);
     void openConnection();

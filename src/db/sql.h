@@ -41,6 +41,13 @@ public:
     using FileRefused::FileRefused;
 };
 
+// The person stopped a long wait (an upgrade, a copy, an import) and the work
+// was undone: the message says what was left as it was.
+class Cancelled : public FileRefused {
+public:
+    using FileRefused::FileRefused;
+};
+
 // A row another user changed or removed since this program read it: the
 // write that found it was not made.
 class RowChanged : public DbError {

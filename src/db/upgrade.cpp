@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace db {
 
 QString quotedEarlierName(const QString &name)
@@ -23,6 +26,13 @@ QString quotedEarlierName(const QString &name)
 namespace {
 
 const QString kOrderColumn = QStringLiteral("__order");
+const QString kCancelledText = QStringLiteral("The upgrade was cancelled. The database was left unchanged.");
+
+app::Progress &upgradeProgress()
+{
+    static app::Progress progress;
+    return progress;
+}
 
 struct OldTable {
     QString name;
@@ -57,45 +67,45 @@ private:
     QSqlDatabase m_db;
 };
 
+// Read in two statements, not two per table: a file of 30,001 tables spends
+// its time preparing statements, not reading rows.
 std::vector<OldTable> readTables(QSqlDatabase &old)
 {
     std::vector<OldTable> tables;
     QHash<QString, size_t> positions;
     {
-        QSqlQuery query = run(old, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+        QSqlQuery query = run(old, QStringLiteral("SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c "
+                                                  "WHERE m.type = 'table' ORDER BY m.rowid, c.cid"));
         while (query.next()) {
             const QString name = query.value(0).toString();
             if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                 continue; // the engine's own bookkeeping
-            positions.insert(name, tables.size());
-            tables.push_back({name, {}, false, {}, {}});
+            if (tables.empty() || tables.back().name != name) {
+                positions.insert(name, tables.size());
+                tables.push_back({name, {}, false, {}, {}});
+            }
+            const QString column = query.value(1).toString();
+            if (column == kOrderColumn)
+                tables.back().hasOrderColumn = true;
+            else
+                tables.back().columns << column;
         }
     }
-    for (OldTable &table : tables) {
-        QSqlQuery info = run(old, QStringLiteral("PRAGMA table_info(%1)").arg(quotedEarlierName(table.name)));
-        while (info.next()) {
-            const QString column = info.value(1).toString();
-            if (column == kOrderColumn)
-                table.hasOrderColumn = true;
-            else
-                table.columns << column;
-        }
+    for (const OldTable &table : tables)
         if (table.columns.isEmpty() || table.columns.size() > kMaxColumns)
             throw DbError("a table has no columns or more than the layout holds");
-    }
-    // Each table's first index; the earlier layout named it "<table> (index <name>)".
-    QSqlQuery indexes = run(old, QStringLiteral("SELECT name, tbl_name FROM sqlite_master "
-                                                "WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"));
+    // Each table's first index, by its first column; the earlier layout named
+    // it "<table> (index <name>)".
+    QSqlQuery indexes = run(old, QStringLiteral("SELECT m.name, m.tbl_name, c.name FROM sqlite_master m, "
+                                                "pragma_index_info(m.name) c WHERE m.type = 'index' AND m.sql IS NOT NULL "
+                                                "AND c.seqno = 0 ORDER BY m.rowid"));
     while (indexes.next()) {
         const auto found = positions.constFind(indexes.value(1).toString());
         if (found == positions.cend() || !tables[found.value()].indexName.isEmpty())
             continue;
         OldTable &table = tables[found.value()];
         const QString index = indexes.value(0).toString();
-        QSqlQuery info = run(old, QStringLiteral("PRAGMA index_info(%1)").arg(quotedEarlierName(index)));
-        if (!info.next())
-            continue;
-        table.indexColumn = info.value(2).toString();
+        table.indexColumn = indexes.value(2).toString();
         const QString prefix = table.name + QStringLiteral(" (index ");
         table.indexName = index.startsWith(prefix) && index.endsWith(QLatin1Char(')'))
                               ? index.mid(prefix.size(), index.size() - prefix.size() - 1)
@@ -129,41 +139,57 @@ QString keepCopy(const QString &path)
     return copy;
 }
 
-void convert(QSqlDatabase &old, QSqlDatabase &target, const std::vector<OldTable> &tables)
+QSqlQuery prepared(QSqlDatabase &connection, const QString &sql)
+{
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DbError(query.lastError().text().toStdString());
+    return query;
+}
+
+void exec(QSqlQuery &query, const QVariantList &bindings)
+{
+    for (const QVariant &value : bindings)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DbError(query.lastError().text().toStdString());
+}
+
+// The old file is attached to the new one's connection as `earlier`: each
+// table's rows go across in one statement, inside the engine.
+void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const app::Progress &progress)
 {
     for (const QString &statement : schemaStatements())
         run(target, statement);
-    QHash<int, QSqlQuery> inserts; // prepared once per column count
+    QSqlQuery entry = prepared(target, QStringLiteral("INSERT INTO tarvix_tables (id, name, name_key, columns, "
+                                                      "index_name, index_column) VALUES (?, ?, ?, ?, ?, ?)"));
+    const qint64 steps = 2 * qint64(tables.size());
     QHash<qint64, qint64> copied;
-    for (const OldTable &table : tables) {
-        const qint64 id = addTableEntry(target, table.name, table.columns, table.indexName, table.indexColumn);
-        const int count = int(table.columns.size());
-        if (!inserts.contains(count)) {
-            QSqlQuery insert(target);
-            if (!insert.prepare(insertRowStatement(count)))
-                throw DbError(insert.lastError().text().toStdString());
-            inserts.insert(count, insert);
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const OldTable &table = tables[i];
+        const qint64 id = qint64(i) + 1;
+        const QVariant noIndex;
+        exec(entry, {id, table.name, nameKey(table.name), encodeColumns(table.columns),
+                     table.indexName.isEmpty() ? noIndex : QVariant(table.indexName),
+                     table.indexName.isEmpty() ? noIndex : QVariant(table.indexColumn)});
+        QStringList targets;
+        QStringList values;
+        for (int column = 0; column < table.columns.size(); ++column) {
+            targets << QStringLiteral("v%1").arg(column);
+            // NULL stays NULL; anything else is kept as its text.
+            values << QStringLiteral("CAST(%1 AS TEXT)").arg(quotedEarlierName(table.columns[column]));
         }
-        QSqlQuery &insert = inserts[count];
-        QStringList columns;
-        for (const QString &column : table.columns)
-            columns << quotedEarlierName(column);
         // Tables made by another program have no order column; rowid is the nearest thing.
         const QString order = table.hasOrderColumn ? quotedEarlierName(kOrderColumn) : QStringLiteral("rowid");
-        QSqlQuery rows = run(old, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                      .arg(columns.join(QStringLiteral(", ")), quotedEarlierName(table.name), order));
-        qint64 seq = 0;
-        while (rows.next()) {
-            insert.addBindValue(id);
-            insert.addBindValue(++seq);
-            for (int column = 0; column < count; ++column) {
-                const QVariant value = rows.value(column);
-                insert.addBindValue(value.isNull() ? QVariant() : QVariant(value.toString()));
-            }
-            if (!insert.exec())
-                throw DbError(insert.lastError().text().toStdString());
-        }
-        copied.insert(id, seq);
+        QSqlQuery rows = prepared(target, QStringLiteral("INSERT INTO tarvix_rows (table_id, seq, %1) SELECT ?, "
+                                                         "row_number() OVER (ORDER BY %2), %3 FROM earlier.%4")
+                                              .arg(targets.join(QStringLiteral(", ")), order,
+                                                   values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
+        exec(rows, {id});
+        copied.insert(id, rows.numRowsAffected());
+        if (!app::tell(progress, qint64(i) + 1, steps, QStringLiteral("Copying %1").arg(table.name)))
+            throw Cancelled(kCancelledText);
     }
 
     // The check: every table, in its order, and every table's row count.
@@ -181,12 +207,24 @@ void convert(QSqlDatabase &old, QSqlDatabase &target, const std::vector<OldTable
     QSqlQuery counts = run(target, QStringLiteral("SELECT table_id, COUNT(*) FROM tarvix_rows GROUP BY table_id"));
     while (counts.next())
         counted.insert(counts.value(0).toLongLong(), counts.value(1).toLongLong());
-    for (size_t i = 0; i < tables.size(); ++i) {
-        QSqlQuery before = run(old, QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedEarlierName(tables[i].name)));
-        before.next();
-        const qint64 id = qint64(i) + 1;
-        if (before.value(0).toLongLong() != counted.value(id) || copied.value(id) != counted.value(id))
-            throw DbError("the upgraded row counts differ");
+    // The old counts a few hundred tables to a statement.
+    constexpr size_t kCountsPerStatement = 200;
+    for (size_t first = 0; first < tables.size(); first += kCountsPerStatement) {
+        const size_t end = std::min(tables.size(), first + kCountsPerStatement);
+        QStringList counts;
+        for (size_t i = first; i < end; ++i)
+            counts << QStringLiteral("(SELECT COUNT(*) FROM earlier.%1)").arg(quotedEarlierName(tables[i].name));
+        QSqlQuery before = run(target, QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
+        if (!before.next())
+            throw DbError("the old row counts could not be read");
+        for (size_t i = first; i < end; ++i) {
+            const qint64 id = qint64(i) + 1;
+            if (before.value(int(i - first)).toLongLong() != counted.value(id) || copied.value(id) != counted.value(id))
+                throw DbError("the upgraded row counts differ");
+            if (!app::tell(progress, qint64(tables.size() + i) + 1, steps,
+                           QStringLiteral("Checking %1").arg(tables[i].name)))
+                throw Cancelled(kCancelledText);
+        }
     }
 }
 
@@ -196,7 +234,21 @@ void removeFile(const QString &path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
+// The work file is written without a journal or a wait for the disk; it
+// counts only once renamed, so it reaches the disk whole before that.
+void flushToDisk(const QString &path)
+{
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = file >= 0 && ::fsync(file) == 0;
+    if (file >= 0)
+        ::close(file);
+    if (!flushed)
+        throw DbError("the upgraded file could not be written to the disk");
+}
+
 } // namespace
+
+void setUpgradeProgress(app::Progress progress) { upgradeProgress() = std::move(progress); }
 
 void upgradeEarlierLayout(const QString &path)
 {
@@ -209,10 +261,16 @@ void upgradeEarlierLayout(const QString &path)
             Connection old(path);
             const std::vector<OldTable> tables = readTables(old.db());
             Connection target(part);
+            // Nothing but this file, discarded on failure, is written.
+            run(target.db(), QStringLiteral("PRAGMA journal_mode = OFF"));
+            run(target.db(), QStringLiteral("PRAGMA synchronous = OFF"));
+            run(target.db(), QStringLiteral("PRAGMA cache_size = -65536"));
+            run(target.db(), QStringLiteral("ATTACH DATABASE ? AS earlier"), {path});
             run(target.db(), QStringLiteral("BEGIN"));
-            convert(old.db(), target.db(), tables);
+            convert(target.db(), tables, upgradeProgress());
             run(target.db(), QStringLiteral("COMMIT"));
         }
+        flushToDisk(part);
         // A journal beside the old file would be played into the new one.
         if (QFileInfo::exists(path + QStringLiteral("-journal")) || QFileInfo::exists(path + QStringLiteral("-wal")))
             throw DbError("the old file is still being written");
@@ -225,6 +283,8 @@ void upgradeEarlierLayout(const QString &path)
         removeFile(part);
         if (!copy.isEmpty())
             QFile::remove(copy); // the file itself is as it was
+        if (dynamic_cast<const Cancelled *>(&error))
+            throw;
 
         throw FileRefused(QStringLiteral("The database could not be brought to this version's layout (%1). "
                                          "It was left unchanged.")

@@ -5,6 +5,8 @@
 // transaction and checked against the old (every table, every row count)
 // before it replaces the old file in one rename. A kill at any moment leaves
 // the old file or the new one, each whole; the next open finishes the work.
+#include "app/progress.h"
+
 #include <QString>
 
 namespace db {
@@ -17,7 +19,12 @@ inline const QString kBeforeUpgradeSuffix = QStringLiteral(".before-upgrade");
 QString quotedEarlierName(const QString &name);
 
 // Upgrades the file at `path`, which no connection may hold. Throws
-// FileRefused, the file left as it was, when it cannot be done.
+// FileRefused, the file left as it was, when it cannot be done, and
+// Cancelled when the progress asked it to stop.
 void upgradeEarlierLayout(const QString &path);
+
+// Told of the steps of every upgrade from now on (it runs inside
+// Database::open, wherever a file is first opened); empty: no one.
+void setUpgradeProgress(app::Progress progress);
 
 } // namespace db

@@ -279,7 +279,7 @@ private Q_SLOTS:
             QVERIFY2(all.out.contains(QLatin1String(line)), line);
         const Run one = cli({"report", "--help"});
         QCOMPARE(one.status, 0);
-        QVERIFY(one.out.startsWith("usage: tarvix-cli [--app-dir DIR] [--db FILE] [--port N] [--trace FILE] report "));
+        QVERIFY(one.out.startsWith("usage: tarvix-cli [--app-dir DIR] [--db FILE] [--port N] [--trace FILE] [--quiet] report "));
         for (const char *option : {"--from database|controller", "-o FILE", "--modem NUMBER", "--network HOST:PORT",
                                    "--rfc2217", "--db FILE"})
             QVERIFY2(one.out.contains(QLatin1String(option)), option);

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -149,6 +150,46 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file + ".upgrading"));
         QCOMPARE(readAll(file + db::kBeforeUpgradeSuffix), QByteArray("an older copy"));
         QCOMPARE(readAll(file + db::kBeforeUpgradeSuffix + ".2"), original);
+    }
+
+    // The upgrade tells of every table copied and checked, in order, up to
+    // its total; a Cancel at any step leaves the file, and only the file, as
+    // it was, and the next open upgrades it whole.
+    void progressIsToldAndCancelUndoesEverything_data()
+    {
+        QTest::addColumn<int>("stopAt"); // the step whose answer is Cancel; 0: none
+        QTest::newRow("no cancel") << 0;
+        QTest::newRow("cancel at the first table") << 1;
+        QTest::newRow("cancel while checking the last") << -1;
+    }
+    void progressIsToldAndCancelUndoesEverything()
+    {
+        QFETCH(int, stopAt);
+        const QByteArray original = readAll(file);
+        QList<qint64> steps;
+        qint64 total = 0;
+        bool untold = false;
+        db::setUpgradeProgress([&](qint64 done, qint64 of, const QString &what) {
+            steps << done;
+            total = of;
+            untold |= what.isEmpty();
+            return stopAt == 0 || done != (stopAt > 0 ? stopAt : of);
+        });
+        const auto forget = qScopeGuard([] { db::setUpgradeProgress({}); });
+        if (stopAt != 0) {
+            QVERIFY_THROWS_EXCEPTION(db::Cancelled, db::Database::open(file));
+            QCOMPARE(readAll(file), original);
+            QCOMPARE(QDir(fx->folder()).entryList({"TarvixRemote.mdb*"}, QDir::Files), QStringList{"TarvixRemote.mdb"});
+            db::setUpgradeProgress({});
+        }
+        QCOMPARE(tableRows(file, "Oak Court").size(), 3);
+        if (stopAt == 0) {
+            QVERIFY(total > 0);
+            QVERIFY(!untold);
+            QCOMPARE(steps.size(), total);
+            for (qsizetype i = 0; i < steps.size(); ++i)
+                QCOMPARE(steps[i], i + 1);
+        }
     }
 
     void filesNotToUseAreRefusedUntouched_data()

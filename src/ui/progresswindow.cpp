@@ -1,0 +1,73 @@
+#include "ui/progresswindow.h"
+#include "ui/dialogkeys.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+constexpr qint64 kShowAfterMs = 500;
+constexpr qint64 kRedrawMs = 50;
+
+} // namespace
+
+ProgressWindow::ProgressWindow(const QString &title, QWidget *parent)
+    : QDialog(parent), m_what(new QLabel), m_count(new QLabel), m_bar(new QProgressBar),
+      m_cancel(new QPushButton(QStringLiteral("Cancel")))
+{
+    setObjectName(QStringLiteral("frmProgress"));
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    m_what->setObjectName(QStringLiteral("lblWhat"));
+    m_count->setObjectName(QStringLiteral("lblCount"));
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_bar->setTextVisible(false);
+    m_bar->setMinimumWidth(360);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_what);
+    layout->addWidget(m_count);
+    layout->addWidget(m_bar);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &ProgressWindow::cancel);
+    pressButtonsOnEnter(this);
+    m_since.start();
+}
+
+app::Progress ProgressWindow::progress()
+{
+    return [this](qint64 done, qint64 total, const QString &what) { return step(done, total, what); };
+}
+
+bool ProgressWindow::step(qint64 done, qint64 total, const QString &what)
+{
+    if (m_since.elapsed() < kShowAfterMs || (m_lastShown.isValid() && m_lastShown.elapsed() < kRedrawMs))
+        return !m_cancelled;
+    m_lastShown.start();
+    m_what->setText(what);
+    m_count->setText(total > 0 ? QStringLiteral("%1 of %2").arg(done).arg(total) : QString::number(done));
+    // The bar counts in thousandths: a total past an int's range still fits.
+    m_bar->setRange(0, 1000);
+    m_bar->setValue(total > 0 ? int(1000 * done / total) : 0);
+    if (!isVisible())
+        show();
+    QCoreApplication::processEvents();
+    return !m_cancelled;
+}
+
+void ProgressWindow::cancel()
+{
+    m_cancelled = true;
+    m_cancel->setEnabled(false);
+    m_what->setText(QStringLiteral("Cancelling..."));
+}
+
+} // namespace ui
