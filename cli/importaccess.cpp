@@ -19,7 +19,7 @@ void importAccess(const Invocation &call)
     const QString target =
         call.optional("db").value_or(accessimport::proposedImportPath(QFileInfo(source).absoluteFilePath()));
     accessimport::AccessImport import(source, target);
-    const app::Progress line = progressLine();
+    const ui::Progress line = progressLine();
     if (line)
         QObject::connect(&import, &accessimport::AccessImport::progress, [line](const QString &name, int done, int total) {
             line(done, total, QStringLiteral("Reading %1").arg(name));

@@ -38,7 +38,7 @@ void saveFile(const QString &path, const QByteArray &bytes)
 
 tenants::TransferProgress progressLine(const QString &what, int total)
 {
-    const app::Progress line = progressLine();
+    const ui::Progress line = progressLine();
     if (!line)
         return {};
     return [line, what, total](int done) { line(done, total, what); };

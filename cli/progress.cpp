@@ -24,7 +24,7 @@ QString progressText(qint64 done, qint64 total, const QString &what)
                      : QStringLiteral("%1 %2").arg(what).arg(done);
 }
 
-app::Progress progressLine()
+ui::Progress progressLine()
 {
     if (g_quiet || ::isatty(STDERR_FILENO) != 1)
         return {};

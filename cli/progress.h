@@ -3,7 +3,7 @@
 // upgrade, a copy, an import, a transfer, a check of many controllers): on
 // standard error, redrawn in place, only when that is a terminal and
 // --quiet was not given; nothing at all otherwise.
-#include "app/progress.h"
+#include "ui/progress.h"
 
 #include <QString>
 
@@ -18,6 +18,6 @@ QString progressText(qint64 done, qint64 total, const QString &what);
 // A progress that draws the line, at most ten times a second and always at
 // the last step, ending it there; never asks to stop. Empty when no one is
 // watching, so the work pays nothing for it.
-app::Progress progressLine();
+ui::Progress progressLine();
 
 } // namespace cli

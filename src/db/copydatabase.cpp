@@ -44,7 +44,7 @@ const QString kCopyCancelled = QStringLiteral("The copy was cancelled. Nothing w
 
 // Read whole, then written in statements of many rows each: on a server each
 // statement is a round trip, and one per table took a minute.
-CopyResult copyInto(Database &source, Database &target, const app::Progress &progress)
+CopyResult copyInto(Database &source, Database &target, const ui::Progress &progress)
 {
     if (!holdsNoBuildings(target))
         throw FileRefused(QStringLiteral("The target database already holds buildings. Nothing was copied."));
@@ -68,7 +68,7 @@ CopyResult copyInto(Database &source, Database &target, const app::Progress &pro
 
 } // namespace
 
-CopyResult copyDatabase(const QString &from, const QString &to, const app::Progress &progress)
+CopyResult copyDatabase(const QString &from, const QString &to, const ui::Progress &progress)
 {
     auto source = Database::open(from);
     if (isServerAddress(to))

@@ -2,7 +2,7 @@
 // Moving a building database onto a server, or back into a file: every
 // logical table in its order, with its columns, its index and its rows in
 // order, in one transaction on the target.
-#include "app/progress.h"
+#include "ui/progress.h"
 
 #include <QString>
 
@@ -20,6 +20,6 @@ struct CopyResult {
 // failure; either way nothing is copied. A file target is made under a hidden
 // name (db/partfile.h) and takes its own only once complete. `progress` is
 // told of the rows written; when it asks to stop, Cancelled is thrown, the same.
-CopyResult copyDatabase(const QString &from, const QString &to, const app::Progress &progress = {});
+CopyResult copyDatabase(const QString &from, const QString &to, const ui::Progress &progress = {});
 
 } // namespace db

@@ -686,7 +686,7 @@ std::vector<TableContents> Database::contents()
     return tables;
 }
 
-void Database::appendTables(const std::vector<TableContents> &tables, const app::Progress &progress,
+void Database::appendTables(const std::vector<TableContents> &tables, const ui::Progress &progress,
                             const QString &cancelled)
 {
     qint64 total = 0;
@@ -787,7 +787,7 @@ void Database::appendTables(const std::vector<TableContents> &tables, const app:
                 m_movedAtDepth = m_savepointDepth;
             }
             done += count;
-            if (countsAsChange && !app::tell(progress, done, total, QStringLiteral("Copying rows")))
+            if (countsAsChange && !ui::tell(progress, done, total, QStringLiteral("Copying rows")))
                 throw Cancelled(cancelled);
         }
     };

@@ -4,7 +4,7 @@
 // One connection per file lives for the whole run, so every screen's repeated
 // "open database" is cheap. All calls are made from the user-interface
 // thread. Every failure throws DbError.
-#include "app/progress.h"
+#include "ui/progress.h"
 #include "db/sql.h"
 
 #include <QHash>
@@ -108,7 +108,7 @@ public:
     // the rows after its own, cut to its columns. `progress` is told of the rows
     // written; when it asks to stop, nothing is added and Cancelled is thrown
     // with `cancelled` as its message.
-    void appendTables(const std::vector<TableContents> &tables, const app::Progress &progress,
+    void appendTables(const std::vector<TableContents> &tables, const ui::Progress &progress,
                       const QString &cancelled);
 
     // Runs one statement with positional bindings; throws on failure. For the

@@ -28,9 +28,9 @@ namespace {
 const QString kOrderColumn = QStringLiteral("__order");
 const QString kCancelledText = QStringLiteral("The upgrade was cancelled. The database was left unchanged.");
 
-app::Progress &upgradeProgress()
+ui::Progress &upgradeProgress()
 {
-    static app::Progress progress;
+    static ui::Progress progress;
     return progress;
 }
 
@@ -158,7 +158,7 @@ void exec(QSqlQuery &query, const QVariantList &bindings)
 
 // The old file is attached to the new one's connection as `earlier`: each
 // table's rows go across in one statement, inside the engine.
-void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const app::Progress &progress)
+void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui::Progress &progress)
 {
     for (const QString &statement : schemaStatements())
         run(target, statement);
@@ -188,7 +188,7 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ap
                                                    values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
         exec(rows, {id});
         copied.insert(id, rows.numRowsAffected());
-        if (!app::tell(progress, qint64(i) + 1, steps, QStringLiteral("Copying %1").arg(table.name)))
+        if (!ui::tell(progress, qint64(i) + 1, steps, QStringLiteral("Copying %1").arg(table.name)))
             throw Cancelled(kCancelledText);
     }
 
@@ -221,7 +221,7 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ap
             const qint64 id = qint64(i) + 1;
             if (before.value(int(i - first)).toLongLong() != counted.value(id) || copied.value(id) != counted.value(id))
                 throw DbError("the upgraded row counts differ");
-            if (!app::tell(progress, qint64(tables.size() + i) + 1, steps,
+            if (!ui::tell(progress, qint64(tables.size() + i) + 1, steps,
                            QStringLiteral("Checking %1").arg(tables[i].name)))
                 throw Cancelled(kCancelledText);
         }
@@ -248,7 +248,7 @@ void flushToDisk(const QString &path)
 
 } // namespace
 
-void setUpgradeProgress(app::Progress progress) { upgradeProgress() = std::move(progress); }
+void setUpgradeProgress(ui::Progress progress) { upgradeProgress() = std::move(progress); }
 
 void upgradeEarlierLayout(const QString &path)
 {

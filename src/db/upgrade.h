@@ -5,7 +5,7 @@
 // transaction and checked against the old (every table, every row count)
 // before it replaces the old file in one rename. A kill at any moment leaves
 // the old file or the new one, each whole; the next open finishes the work.
-#include "app/progress.h"
+#include "ui/progress.h"
 
 #include <QString>
 
@@ -25,6 +25,6 @@ void upgradeEarlierLayout(const QString &path);
 
 // Told of the steps of every upgrade from now on (it runs inside
 // Database::open, wherever a file is first opened); empty: no one.
-void setUpgradeProgress(app::Progress progress);
+void setUpgradeProgress(ui::Progress progress);
 
 } // namespace db

@@ -42,7 +42,7 @@ ProgressWindow::ProgressWindow(const QString &title, QWidget *parent)
     m_since.start();
 }
 
-app::Progress ProgressWindow::progress()
+ui::Progress ProgressWindow::progress()
 {
     return [this](qint64 done, qint64 total, const QString &what) { return step(done, total, what); };
 }

@@ -4,7 +4,7 @@
 // It appears only once the work has gone on for half a second, and keeps
 // itself and the rest painted by handling the window system's events from
 // the work's progress, at most twenty times a second.
-#include "app/progress.h"
+#include "ui/progress.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -21,7 +21,7 @@ public:
     ProgressWindow(const QString &title, QWidget *parent = nullptr);
 
     // The progress to hand the work: false once Cancel was chosen.
-    app::Progress progress();
+    ui::Progress progress();
     bool cancelled() const { return m_cancelled; }
 
 protected:

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace app {
+namespace ui {
 
 using Progress = std::function<bool(qint64 done, qint64 total, const QString &what)>;
 
@@ -18,4 +18,4 @@ inline bool tell(const Progress &progress, qint64 done, qint64 total, const QStr
     return !progress || progress(done, total, what);
 }
 
-} // namespace app
+} // namespace ui
