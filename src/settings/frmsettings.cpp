@@ -192,7 +192,7 @@ void frmSettings::optTarvix_Click()
                                     line.misunderstoodExchanges() - misunderstoodBefore);
             recordSettings(history::Direction::Read, result, shownValues());
             if (result == history::Result::NotUnderstood)
-                ui::notice(kNotResponding);
+                ui::notice(ui::kNotResponding);
             return;
         }
         fillBoxes(values, block2Boxes());
