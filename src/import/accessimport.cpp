@@ -151,7 +151,7 @@ Outcome AccessImport::run()
 
     const bool complete = !garbled && !hung && !m_cancelled && WIFEXITED(status) &&
                           WEXITSTATUS(status) == 0 && last && last->type == Report::Done &&
-                          last->values.size() == 5;
+                          last->values.size() == 7;
     if (complete) {
         const bool placed = db::placePart(scratch, m_target);
         const int linkError = errno;

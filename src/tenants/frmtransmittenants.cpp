@@ -154,6 +154,11 @@ void frmTransmitTenants::cmdWriteChanges_Click()
 
 void frmTransmitTenants::writeAndRecord(const QStringList &lines, const QList<int> &records, bool changesOnly)
 {
+    // Refused before the history hears of it: a write that never started is no entry.
+    if (const std::optional<QString> refusal = writeRefusal(lines, records)) {
+        ui::notice(*refusal);
+        return;
+    }
     RecordsWritten written;
     int acknowledged = 0;
     bool failed = false;

@@ -8,14 +8,21 @@
 
 namespace tenants {
 
+std::optional<QString> writeRefusal(const QStringList &listLines, const QList<int> &records)
+{
+    for (const int record : records)
+        if (record >= 0 && record < listLines.size())
+            if (std::optional<QString> problem = recordWriteProblem(record, listLines[record]))
+                return problem;
+    return std::nullopt;
+}
+
 RecordsWritten writeRecords(comm::ControllerLink &line, const QStringList &listLines, const QList<int> &records,
                             const TransferProgress &progress, const TransferCancelled &cancelled)
 {
     RecordsWritten written;
-    for (const int record : records)
-        if (record >= 0 && record < listLines.size())
-            if (const std::optional<QString> problem = recordWriteProblem(record, listLines[record]))
-                return {WriteOutcome::Refused, 0, *problem};
+    if (std::optional<QString> problem = writeRefusal(listLines, records))
+        return {WriteOutcome::Refused, 0, *problem};
     for (const int record : records) {
         if (record < 0 || record >= listLines.size())
             break;

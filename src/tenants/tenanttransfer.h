@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tenants {
 
@@ -39,6 +40,9 @@ struct RecordsWritten {
     int acknowledged = 0;
     QString refusal;
 };
+// The first of `records` that cannot go out as it is, said as the refusal
+// names it; none when every one can.
+std::optional<QString> writeRefusal(const QStringList &listLines, const QList<int> &records);
 RecordsWritten writeRecords(comm::ControllerLink &line, const QStringList &listLines, const QList<int> &records,
                             const TransferProgress &progress = {}, const TransferCancelled &cancelled = {});
 

@@ -576,9 +576,13 @@ private Q_SLOTS:
         } else {
             QCOMPARE(after.codes, before.codes);
         }
-        // Every write and read is in the history with how it went; connecting alone is not.
+        // Every write and read is in the history with how it went, and so is a connect
+        // that found no controller; a connect that succeeded alone is not.
         const QList<history::Entry> entries = historyEntries();
-        QCOMPARE(entries.size() - historyBefore, connects(op) ? 0 : 1);
+        const bool attemptFailed = connects(op) && effect != Effect::Answered;
+        QCOMPARE(entries.size() - historyBefore, connects(op) && !attemptFailed ? 0 : 1);
+        if (attemptFailed)
+            QCOMPARE(entries.first().direction, history::Direction::Connect);
         if (!connects(op)) {
             // A read that met silence is not called complete, though it shows what came; one
             // that met a reply in the wrong form is not understood.

@@ -200,7 +200,9 @@ private Q_SLOTS:
         report.confirmSaveAs = true;
         fx->seam.fileChoices.enqueue({fx->path(where)});
         reports::saveAs(report);
-        QVERIFY(fx->seam.messages.isEmpty()); // no "saved" for a file that is not there
+        // No "saved" for a file that is not there: the person is told it could not be written.
+        QCOMPARE(fx->seam.messages.size(), 1);
+        QVERIFY2(fx->seam.messages.first().text.contains("could not be written"), qPrintable(fx->seam.messages.first().text));
         QVERIFY(!QFileInfo(fx->path(where)).isFile());
         QCOMPARE(readAll(kept), QByteArray("an earlier report\r\n"));
         QVERIFY(QFileInfo(app::setupFilePath(fx->folder())).isFile());

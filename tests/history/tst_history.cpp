@@ -245,7 +245,13 @@ private Q_SLOTS:
             store.append(e);
         Entry killed = killedStart;
         killed.result = Result::Interrupted;
-        QCOMPARE(store.entries("Oak Court").entries, (QList<Entry>{attempt, readEnd, killed}));
+        QList<Entry> read = store.entries("Oak Court").entries;
+        for (Entry &e : read) { // each signed by whoever added it; the rest is compared
+            QVERIFY(!e.user.isEmpty());
+            e.user.clear();
+            e.role.clear();
+        }
+        QCOMPARE(read, (QList<Entry>{attempt, readEnd, killed}));
     }
 
     // Entries go in and come back whole, newest first, per building; a row

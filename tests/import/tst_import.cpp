@@ -495,7 +495,7 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(dir.filePath("new.mdb"), "Elm").size(), 3);
         const QString named = QStringLiteral("Oak (%1 of 250 rows)").arg(read);
         QCOMPARE(outcome.summary.readShort, QStringList{named});
-        QVERIFY2(outcome.message.endsWith("; 1 tables could not be read whole, the file is damaged there: " + named),
+        QVERIFY2(outcome.message.endsWith("; 1 table could not be read whole, the file is damaged there: " + named),
                  qPrintable(outcome.message));
 
         int status = -1;

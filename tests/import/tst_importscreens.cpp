@@ -131,7 +131,10 @@ private Q_SLOTS:
         auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
         signOn->tmrSignOn_Timer();
         settle();
-        QCOMPARE(fx->seam.texts(), (QStringList{"Please Select a Data Base", question(),
+        // The cause comes first, then the file chooser's own words.
+        QCOMPARE(fx->seam.texts(), (QStringList{"The file is not a building database (or its first page is damaged). "
+                                                "Choose another file.",
+                                                "Please Select a Data Base", question(),
                                                 fixtures::buildingsSummary()}));
         QCOMPARE(app::session().DatabasePath, target);
         QVERIFY(screen());
