@@ -7,6 +7,7 @@
 #include "sim/simulator.h"
 #include "sim/tcpfront.h"
 #include "support/appfixture.h"
+#include "support/programrun.h"
 #include "support/testserver.h"
 
 #include <QEventLoop>
@@ -32,11 +33,7 @@ using testsupport::tableRows;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = testsupport::ProgramRun;
 
 QByteArray readFile(const QString &path)
 {
@@ -112,32 +109,7 @@ private:
                const std::function<void()> &inChild = {})
     {
         db::Database::closeAll(); // this process must not hold a stale view of the file
-        QProcess process;
-        if (inChild)
-            process.setChildProcessModifier(inChild);
-        process.setProgram(QStringLiteral(CLI_PATH));
-        process.setArguments(args);
-        process.setProcessEnvironment(environment);
-        QEventLoop loop;
-        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(60000);
-        process.start();
-        loop.exec();
-        Run run;
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(1000);
-            run.err = QStringLiteral("<hung>");
-            return run;
-        }
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return testsupport::runProgram(QStringLiteral(CLI_PATH), args, environment, std::chrono::minutes(1), inChild);
     }
 
     void startSimulator(sim::Options options = {})

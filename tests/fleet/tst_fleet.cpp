@@ -5,6 +5,7 @@
 #include "sim/fleet.h"
 #include "sim/simulator.h"
 #include "support/appfixture.h"
+#include "support/programrun.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -17,11 +18,7 @@ using testsupport::AppFixture;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = testsupport::ProgramRun;
 
 const QByteArray kCodes = "Entry,Code\n"
                           "Master Entry Code,123456\n"
@@ -56,29 +53,8 @@ private:
     Run cli(const QStringList &args)
     {
         db::Database::closeAll();
-        QProcess process;
-        process.setProgram(QStringLiteral(CLI_PATH));
-        process.setArguments(QStringList{"--app-dir", fx->folder()} + args);
-        QEventLoop loop;
-        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(120000);
-        process.start();
-        loop.exec();
-        Run run;
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(1000);
-            run.err = QStringLiteral("<hung>");
-            return run;
-        }
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return testsupport::runProgram(QStringLiteral(CLI_PATH), QStringList{"--app-dir", fx->folder()} + args,
+                                       QProcessEnvironment::systemEnvironment(), std::chrono::minutes(2));
     }
 
     QString file(const QString &fileName, const QByteArray &bytes)
