@@ -304,21 +304,7 @@ DataSetValues Context::readFromController(DataSet set, const Building &b, const 
     return values;
 }
 
-// "BY", then the end-of-session delay for the controller to hang up, then the port closed.
-void Context::endSession()
-{
-    if (!m_line.IsOpen())
-        return;
-    try {
-        comm::endSession(m_line);
-        QEventLoop loop;
-        QTimer::singleShot(comm::kEndOfSessionDelay, &loop, &QEventLoop::quit);
-        loop.exec();
-    } catch (const comm::LinkError &) {
-        // The line is gone already: there is nobody left to hang up.
-    }
-    m_line.Close();
-}
+void Context::endSession() { comm::endSessionAndClose(m_line); }
 
 settings::SettingsValues Context::readSettings()
 {

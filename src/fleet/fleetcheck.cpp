@@ -44,21 +44,6 @@ struct Reads {
     }
 };
 
-// "BY", the end-of-session delay for the controller to hang up, then the line closed.
-void closeSession(comm::ControllerLink &line)
-{
-    if (!line.IsOpen())
-        return;
-    try {
-        comm::endSession(line);
-        QEventLoop loop;
-        QTimer::singleShot(comm::kEndOfSessionDelay, &loop, &QEventLoop::quit);
-        loop.exec();
-    } catch (const comm::LinkError &) {
-        // The line is gone already: nobody is left to hang up.
-    }
-    line.Close();
-}
 
 // Connects by the building's way; an empty text when connected, else why not.
 QString connect(comm::ControllerLink &line, const Way &way)
@@ -149,7 +134,7 @@ CheckResult checkController(comm::ControllerLink &line, const Snapshot &snapshot
     try {
         for (const QString &set : {history::kSettings, history::kCodes, history::kTenants}) {
             if (stop()) {
-                closeSession(line);
+                comm::endSessionAndClose(line);
                 return done(Verdict::Cancelled, {});
             }
             reads.silent = 0;
@@ -182,19 +167,19 @@ CheckResult checkController(comm::ControllerLink &line, const Snapshot &snapshot
                 now.values = lines;
                 now.comparison = tenants::compareTenants(snapshot.building, snapshot.tenantLines, lines);
                 if (stopped) {
-                    closeSession(line);
+                    comm::endSessionAndClose(line);
                     return done(Verdict::Cancelled, {});
                 }
             }
             now.silentExchanges = reads.silent;
             now.complete = !reads.silent && !reads.garbled;
             if (reads.silent) {
-                closeSession(line);
+                comm::endSessionAndClose(line);
                 return done(Verdict::NotReachable,
                             QStringLiteral("%1: no answer to %2 request(s)").arg(set).arg(reads.silent));
             }
             if (reads.garbled) {
-                closeSession(line);
+                comm::endSessionAndClose(line);
                 return done(Verdict::NotUnderstood, QStringLiteral("%1: a reply the program does not understand").arg(set));
             }
         }
@@ -202,7 +187,7 @@ CheckResult checkController(comm::ControllerLink &line, const Snapshot &snapshot
         line.Close();
         return done(Verdict::NotReachable, kNotResponding);
     }
-    closeSession(line);
+    comm::endSessionAndClose(line);
     const QString differences = differenceSummary(result.sets);
     return done(differences.isEmpty() ? Verdict::Same : Verdict::Differs, differences);
 }
@@ -310,7 +295,7 @@ WriteResult writeController(comm::ControllerLink &line, const WriteJob &job, con
         outcome = history::Result::NotResponding;
         line.Close();
     }
-    closeSession(line);
+    comm::endSessionAndClose(line);
     if (verified)
         outcome = history::Result::Verified;
 

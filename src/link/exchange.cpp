@@ -2,6 +2,9 @@
 #include "app/sessionstate.h"
 #include "link/linethread.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 namespace comm {
 
 // What came before the command answers an earlier one, already judged (a
@@ -64,6 +67,21 @@ QString dialString(const QString &number)
     QString dial = number.trimmed();
     dial.remove(QLatin1Char('-'));
     return dial;
+}
+
+void endSessionAndClose(ControllerLink &line)
+{
+    if (!line.IsOpen())
+        return;
+    try {
+        endSession(line);
+        QEventLoop loop;
+        QTimer::singleShot(kEndOfSessionDelay, &loop, &QEventLoop::quit);
+        loop.exec();
+    } catch (const LinkError &) {
+        // The line is gone already: nobody is left to hang up.
+    }
+    line.Close();
 }
 
 } // namespace comm

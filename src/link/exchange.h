@@ -37,6 +37,10 @@ bool replyUnderstood(const QString &reply, int length, const QList<ReplyField> &
 
 // Settings applied again and "BY" sent on the open port; nothing is read.
 void endSession(ControllerLink &line);
+// For a session ended without a screen's delay timer (the command line, a
+// worker of many buildings): "BY", the end-of-session delay for the
+// controller to hang up, then the line closed. A line already gone is closed.
+void endSessionAndClose(ControllerLink &line);
 
 // The handshake passes when the reply's last three characters are "OK" CR.
 bool handshakeAccepted(const QString &reply);
