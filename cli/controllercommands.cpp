@@ -198,7 +198,7 @@ QList<Command> controllerCommands()
          line + QList<QCommandLineOption>{
           {"changes-only", "Tenants: write only the records that differ from the controller's last known list."},
           {"all", "Every building that has a way to reach its controller set (tarvix-cli connection)."},
-          {"parallel", "With several buildings: reach up to N device servers at once (1 to 16, default 4).", "N"},
+          {"parallel", "With several buildings: reach up to N device servers at once (1 to 16; default the saved count, 4 unless changed).", "N"},
           {"set", "Settings or codes, with several buildings: that one value (named as show names it) in each, "
                   "every other value kept, stored once the controller has it.", "NAME=VALUE"}},
          writeSet},

@@ -8,7 +8,9 @@
 #include "buildings/buildingrules.h"
 #include "buildings/buildingstore.h"
 #include "db/buildingtables.h"
+#include "app/appfolder.h"
 #include "fleet/fleetcheck.h"
+#include "fleet/fleetdata.h"
 #include "fleet/fleetrunner.h"
 #include "link/exchange.h"
 #include "link/networkstore.h"
@@ -122,7 +124,7 @@ QList<Building> chosenBuildings(Context &context, const Invocation &call, int fi
 int parallelOption(const Invocation &call)
 {
     if (!call.has("parallel"))
-        return fleet::kDefaultParallel;
+        return fleet::savedParallel(app::appFolder());
     bool ok = false;
     const int n = fleet::parallelOf(call.value("parallel"), &ok);
     if (!ok)
@@ -221,87 +223,50 @@ void writeToMany(Context &context, const Invocation &call, const QString &dataSe
 {
     const QList<Building> chosen = chosenBuildings(context, call, 1);
     const int parallel = parallelOption(call);
-    const bool changesOnly = call.has("changes-only");
-    if (changesOnly && dataSet != history::kTenants)
+    fleet::WriteChoice choice;
+    choice.dataSet = dataSet;
+    choice.changesOnly = call.has("changes-only");
+    if (choice.changesOnly && dataSet != history::kTenants)
         fail(kUsage, QStringLiteral("--changes-only writes the tenant list only"));
 
     // --set NAME=VALUE: that one value in every building, each one's others kept.
-    QString setName, setValue;
-    int setIndex = -1;
     if (call.has("set")) {
         const QString given = call.value("set");
         const qsizetype equals = given.indexOf(QLatin1Char('='));
-        setName = given.left(equals).trimmed();
-        setValue = given.mid(equals + 1);
-        if (dataSet == history::kSettings) {
-            const QStringList boxes = settings::boxNames();
-            for (int i = 0; i < boxes.size(); ++i)
-                if (boxes[i].mid(3) == setName)
-                    setIndex = i;
-        } else if (dataSet == history::kCodes) {
-            for (int i = 0; i < int(specialcodes::entries().size()); ++i)
-                if (specialcodes::entries()[size_t(i)].caption == setName)
-                    setIndex = i;
-        }
-        if (equals < 0 || setIndex < 0)
+        choice.field = equals < 0 ? -1 : fleet::fieldIndex(dataSet, given.left(equals));
+        choice.value = given.mid(equals + 1);
+        if (choice.field < 0)
             fail(kUsage, QStringLiteral("--set takes NAME=VALUE, NAME a setting or special code as show names it"));
     }
+    if (const QString refused = fleet::refusedChoice(choice); !refused.isEmpty())
+        fail(kRefused, refused);
 
     QList<fleet::WriteJob> jobs;
     QStringList refused;
     for (const Building &b : chosen) {
-        fleet::WriteJob job;
-        job.building = b.name;
-        job.dataSet = dataSet;
-        job.changesOnly = changesOnly;
-        const std::optional<fleet::Way> way = context.wayOf(b);
-        if (!way) {
+        fleet::StoredBuilding stored;
+        stored.building = b.name;
+        stored.way = context.wayOf(b);
+        if (!stored.way) {
             refused << b.name + QStringLiteral(": ") + notReachableText(b.name);
             continue;
         }
-        job.way = *way;
         if (dataSet == history::kSettings) {
-            settings::SettingsValues typed = context.storedSettings(b);
-            if (setIndex >= 0)
-                typed = fleet::withSetting(typed, settings::boxNames()[setIndex], setValue);
-            const settings::Validation checked = settings::validate(typed);
-            if (checked.failure) {
-                refused << b.name + QStringLiteral(": ") + checked.failure->box.mid(3) + QStringLiteral(": ") +
-                               checked.failure->message;
-                continue;
-            }
-            job.settings = checked.values;
+            stored.settings = context.storedSettings(b);
         } else if (dataSet == history::kCodes) {
-            job.codes = context.storedCodes(b);
-            if (setIndex >= 0)
-                job.codes = fleet::withCode(job.codes, setIndex, setValue);
-            if (const std::optional<specialcodes::Refusal> refusal = specialcodes::checkCodes(job.codes)) {
-                refused << b.name + QStringLiteral(": ") + specialcodes::entries()[refusal->entry].caption +
-                               QStringLiteral(": ") + refusal->message;
-                continue;
-            }
+            stored.codes = context.storedCodes(b);
         } else {
             const QList<tenants::TenantFields> rows = context.storedTenants(b);
-            if (rows.isEmpty() || tenants::isHintUnit(rows.first().unit)) {
-                refused << QStringLiteral("The tenant list of \"%1\" has not been started").arg(b.name);
-                continue;
-            }
-            job.tenantLines = listLines(rows);
-            if (changesOnly) {
-                job.known = history::knownTenantState(context.historyOf(b.name).entries);
-                if (!job.known) {
-                    refused << QStringLiteral("The history of \"%1\" holds no verified write or full read of "
-                                              "its tenant list to write changes against")
-                                   .arg(b.name);
-                    continue;
-                }
-                job.records = tenants::changedRecords(job.known->lines, job.tenantLines);
-            } else {
-                for (int record = 0; record < job.tenantLines.size(); ++record)
-                    job.records << record;
-            }
+            stored.tenantsStarted = !rows.isEmpty() && !tenants::isHintUnit(rows.first().unit);
+            stored.tenantLines = listLines(rows);
+            if (choice.changesOnly)
+                stored.known = history::knownTenantState(context.historyOf(b.name).entries);
         }
-        jobs << job;
+        const fleet::PlannedWrite plan = fleet::planWrite(stored, choice);
+        if (plan.job)
+            jobs << *plan.job;
+        else
+            refused << plan.refusal;
     }
     // Nothing goes out while any building's values would be refused: the
     // person fixes them first, as on the screens.
@@ -322,21 +287,13 @@ void writeToMany(Context &context, const Invocation &call, const QString &dataSe
         const fleet::WriteResult &result = *results[index];
         if (!result.entry.building.isEmpty())
             context.record(result.entry);
-        if (result.outcome == fleet::WriteOutcome::Verified && dataSet == history::kSettings) {
-            // Stored once the controller holds them, with the paddings the write made.
+        // Stored once the controller holds them, with the paddings the write made.
+        if (result.outcome == fleet::WriteOutcome::Verified && fleet::storesAfterWrite(jobs[index])) {
             try {
-                db::OpenedTable stored = context.openTable(db::settingsTableName(result.building));
-                settings::storeSettings(*stored.database, *stored.recordset, jobs[index].settings);
+                db::OpenedTable stored = context.openTable(fleet::writtenTable(jobs[index]));
+                fleet::storeWritten(stored, jobs[index]);
             } catch (const db::DbError &) {
-                say(QStringLiteral("%1: the settings were sent but could not be stored").arg(result.building));
-            }
-        }
-        if (result.outcome == fleet::WriteOutcome::Verified && dataSet == history::kCodes && setIndex >= 0) {
-            try {
-                db::OpenedTable stored = context.openTable(db::specialCodesTableName(result.building));
-                specialcodes::storeCodes(*stored.database, *stored.recordset, jobs[index].codes);
-            } catch (const db::DbError &) {
-                say(QStringLiteral("%1: the special codes were sent but could not be stored").arg(result.building));
+                say(QStringLiteral("%1: what was sent could not be stored").arg(result.building));
             }
         }
     });
@@ -345,10 +302,7 @@ void writeToMany(Context &context, const Invocation &call, const QString &dataSe
     int verified = 0, unreached = 0;
     QStringList lines;
     for (const std::shared_ptr<fleet::WriteResult> &result : results) {
-        QString line = result->building + QStringLiteral(": ") + fleet::writeOutcomeText(result->outcome);
-        if (!result->detail.isEmpty())
-            line += QStringLiteral(" (") + result->detail + QLatin1Char(')');
-        lines << line;
+        lines << fleet::writeLine(*result);
         if (result->outcome == fleet::WriteOutcome::Verified)
             ++verified;
         else if (result->outcome == fleet::WriteOutcome::NotReachable)
@@ -381,7 +335,7 @@ QList<Command> fleetCommands()
          "[--all] [--parallel N] [--csv]",
          "Reads every data set of each building's controller and says whether it holds what the database does.",
          {{"all", "Every building that has a way to reach its controller set."},
-          {"parallel", "Reach up to N device servers at once (1 to 16, default 4).", "N"},
+          {"parallel", "Reach up to N device servers at once (1 to 16; default the saved count, 4 unless changed).", "N"},
           {"csv", "Print the results as CSV."}},
          check},
     };

@@ -31,6 +31,16 @@ QString rememberedDatabase(const QString &appFolder)
 
 bool rememberDatabase(const QString &appFolder, const QString &serverAddress)
 {
+    return keepFolderSetting(appFolder, kServerKey, serverAddress);
+}
+
+QString folderSetting(const QString &appFolder, const QString &key)
+{
+    return QSettings(settingsPath(appFolder), QSettings::IniFormat).value(key).toString();
+}
+
+bool keepFolderSetting(const QString &appFolder, const QString &key, const QString &value)
+{
     // QSettings does not say when its last write failed: it writes a copy,
     // read back whole before it takes the file's place.
     const QString path = settingsPath(appFolder);
@@ -42,10 +52,10 @@ bool rememberDatabase(const QString &appFolder, const QString &serverAddress)
         for (const QString &key : old.allKeys())
             expected.insert(key, old.value(key));
     }
-    if (serverAddress.isEmpty())
-        expected.remove(kServerKey);
+    if (value.isEmpty())
+        expected.remove(key);
     else
-        expected.insert(kServerKey, serverAddress);
+        expected.insert(key, value);
     if (expected.isEmpty()) // nothing to keep: no file, or an empty one
         return !QFileInfo::exists(path) || saveWhole(path, QByteArray()).isEmpty();
     {

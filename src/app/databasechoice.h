@@ -16,6 +16,12 @@ QString rememberedDatabase(const QString &appFolder);
 // chosen) forgets it. False when the file could not be written.
 bool rememberDatabase(const QString &appFolder, const QString &serverAddress);
 
+// Any other value kept in tarvix.ini, shared by the program and tarvix-cli
+// started in the folder: empty when absent. Keeping an empty value forgets
+// it; every other key is kept. False when the file could not be written.
+QString folderSetting(const QString &appFolder, const QString &key);
+bool keepFolderSetting(const QString &appFolder, const QString &key, const QString &value);
+
 // The database a program or a command starting in the folder opens.
 QString databaseToOpen(const QString &appFolder, const QString &namedOnCommandLine);
 

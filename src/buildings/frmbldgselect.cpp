@@ -1,5 +1,6 @@
 #include "buildings/frmbldgselect.h"
 #include "fleet/frmcheckcontrollers.h"
+#include "fleet/frmwritecontrollers.h"
 #include "app/appfolder.h"
 #include "app/databasechoice.h"
 #include "app/frmsignon.h"
@@ -67,6 +68,7 @@ frmBldgSelect::frmBldgSelect(QWidget *parent)
     connect(ui->mnuToolsCommport, &QAction::triggered, this, &frmBldgSelect::mnuToolsCommport_Click);
     connect(ui->mnuToolsHistory, &QAction::triggered, this, &frmBldgSelect::mnuToolsHistory_Click);
     connect(ui->mnuToolsCheckControllers, &QAction::triggered, this, [] { fleet::frmCheckControllers::open(); });
+    connect(ui->mnuToolsWriteControllers, &QAction::triggered, this, [] { fleet::frmWriteControllers::open(); });
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmBldgSelect::mnuHelpAbout_Click);
     connect(ui->mnuHelpHelp, &QAction::triggered, this, &frmBldgSelect::mnuHelpHelp_Click);
 }

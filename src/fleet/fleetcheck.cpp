@@ -103,6 +103,8 @@ QString verdictText(Verdict verdict)
         return QStringLiteral("not reachable");
     case Verdict::NotUnderstood:
         return QStringLiteral("not understood");
+    case Verdict::NotBegun:
+        return QStringLiteral("not checked");
     case Verdict::Cancelled:
         break;
     }

@@ -44,6 +44,7 @@ enum class Verdict {
     NotReachable,  // no connection, no handshake, or the line failed or fell silent
     NotUnderstood, // a reply that is not what the request asks for
     Cancelled,     // stopped by the user before the check was complete
+    NotBegun,      // a cancel came before its turn
 };
 QString verdictText(Verdict verdict); // "same", "differs", "not reachable", ...
 
@@ -92,6 +93,7 @@ struct WriteJob {
     QStringList tenantLines;
     QList<int> records; // the tenant records to send, from 0, in order
     bool changesOnly = false;
+    int setField = -1; // the one value set in all the buildings, or -1
     std::optional<history::KnownState> known; // the controller's tenant list before a changes-only write
 };
 

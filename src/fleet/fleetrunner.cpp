@@ -1,10 +1,16 @@
 #include "fleet/fleetrunner.h"
 
+#include "app/databasechoice.h"
+
 #include <QThread>
 
 #include <algorithm>
 
 namespace fleet {
+
+namespace {
+const QString kParallelKey = QStringLiteral("Fleet/Parallel");
+}
 
 Runner::Runner(int parallel, QObject *parent)
     : QObject(parent), m_parallel(std::clamp(parallel, 1, kMostParallel))
@@ -100,6 +106,13 @@ int parallelOf(const QString &text, bool *ok)
     if (ok)
         *ok = good;
     return good ? n : kDefaultParallel;
+}
+
+int savedParallel(const QString &appFolder) { return parallelOf(app::folderSetting(appFolder, kParallelKey)); }
+
+bool saveParallel(const QString &appFolder, int parallel)
+{
+    return app::keepFolderSetting(appFolder, kParallelKey, QString::number(std::clamp(parallel, 1, kMostParallel)));
 }
 
 } // namespace fleet

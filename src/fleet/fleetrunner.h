@@ -77,4 +77,10 @@ private:
 // The --parallel or setting value held to 1..16; the default for anything unreadable.
 int parallelOf(const QString &text, bool *ok = nullptr);
 
+// How many at once when none is asked for: the setting kept in the
+// application folder (tarvix.ini), the windows' and tarvix-cli's alike.
+int savedParallel(const QString &appFolder);
+// Keeps `parallel` (held to 1..16); false when the file could not be written.
+bool saveParallel(const QString &appFolder, int parallel);
+
 } // namespace fleet

@@ -1,5 +1,6 @@
 #include "fleet/frmcheckcontrollers.h"
 
+#include "app/appfolder.h"
 #include "app/sessionstate.h"
 #include "db/buildingtables.h"
 #include "db/tablewalk.h"
@@ -43,7 +44,8 @@ frmCheckControllers::frmCheckControllers(QWidget *parent) : QWidget(parent, Qt::
     m_parallel = new QSpinBox(this);
     m_parallel->setObjectName(QStringLiteral("spnParallel"));
     m_parallel->setRange(1, kMostParallel);
-    m_parallel->setValue(kDefaultParallel);
+    m_parallel->setValue(savedParallel(app::appFolder()));
+    connect(m_parallel, &QSpinBox::valueChanged, this, [](int n) { saveParallel(app::appFolder(), n); });
     auto button = [this](const QString &name, const QString &text) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
@@ -117,7 +119,13 @@ void frmCheckControllers::cmdCheck_Click()
                       });
     }
     connect(m_runner.get(), &Runner::finished, this, [this](int index) { arrived(index); });
-    connect(m_runner.get(), &Runner::skipped, this, [this](int) { showProgress(); });
+    connect(m_runner.get(), &Runner::skipped, this, [this](int index) {
+        CheckResult &result = *m_results[index];
+        result.verdict = Verdict::NotBegun;
+        result.finished = QDateTime::currentDateTimeUtc();
+        showRow(index);
+        showProgress();
+    });
     connect(m_runner.get(), &Runner::allFinished, this, [this] {
         m_cancel->setEnabled(false);
         m_check->setEnabled(true);
@@ -142,6 +150,13 @@ void frmCheckControllers::arrived(int index)
     } catch (const db::DbError &) {
         m_progress->setText(history::kNotRecorded);
     }
+    showRow(index);
+    showProgress();
+}
+
+void frmCheckControllers::showRow(int index)
+{
+    const CheckResult &result = *m_results[index];
     const QStringList cells = checkCsvRow(result);
     const int row = m_table->rowCount();
     m_table->insertRow(row);
@@ -152,7 +167,6 @@ void frmCheckControllers::arrived(int index)
         item->setData(Qt::UserRole, index);
         m_table->setItem(row, column, item);
     }
-    showProgress();
 }
 
 void frmCheckControllers::showProgress()

@@ -39,6 +39,7 @@ protected:
 
 private:
     void arrived(int index);
+    void showRow(int index);
     void showProgress();
     QList<CheckResult> shownResults() const;
 

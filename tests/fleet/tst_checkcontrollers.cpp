@@ -123,13 +123,15 @@ private Q_SLOTS:
         QTest::mouseClick(w->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(w->findChild<QPushButton *>("cmdCheck")->isEnabled(), true, 20000);
         auto *table = w->findChild<QTableWidget *>("lstResults");
-        QCOMPARE(table->rowCount(), 2); // the two in flight; the others never began
+        QCOMPARE(table->rowCount(), 6); // the two in flight, and the others marked as never begun
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(cell(table, QStringLiteral("B%1").arg(i), 1), QStringLiteral("cancelled"));
             QVERIFY(fleet->controller(i).commands().endsWith("BY"));
         }
-        for (int i = 2; i < 6; ++i)
+        for (int i = 2; i < 6; ++i) {
+            QCOMPARE(cell(table, QStringLiteral("B%1").arg(i), 1), QStringLiteral("not checked"));
             QVERIFY(fleet->controller(i).commands().isEmpty());
+        }
     }
 };
 

@@ -1,0 +1,281 @@
+// The Write to Many window against a simulated fleet on loopback, with real
+// widgets and real input: one value set in the chosen buildings, the
+// confirmation of what each is sent, rows as results come, the database
+// changed only where the controller acknowledged, the history of every
+// write, and Retry the failed ones reaching only those.
+#include "db/buildingtables.h"
+#include "db/database.h"
+#include "db/tablewalk.h"
+#include "fleet/frmcheckcontrollers.h"
+#include "fleet/frmwritecontrollers.h"
+#include "history/historystore.h"
+#include "link/networkstore.h"
+#include "sim/fleet.h"
+#include "sim/simulator.h"
+#include "specialcodes/specialcodesstore.h"
+#include "support/appfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::AppFixture;
+
+namespace {
+
+const specialcodes::Codes kStored{"123456", "2345", "", "", "", ""};
+
+template <class W> W *window()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<W *>(w))
+            return found;
+    return nullptr;
+}
+
+QString cell(QTableWidget *table, const QString &building, int column)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->text() == building)
+            return table->item(row, column)->text();
+    return {};
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The special codes a controller's memory file holds, as its memory keeps
+// them (a code filled to six with "0"); none when there is no such file.
+QStringList codesInFile(const QString &path)
+{
+    QStringList codes;
+    for (const QJsonValue &code : QJsonDocument::fromJson(fileBytes(path))["specialCodes"].toArray())
+        codes << code.toString();
+    return codes;
+}
+
+const QStringList kWrittenCodes{"654321", "234500", "000000", "000000", "000000", "000000"};
+
+} // namespace
+
+class WriteControllersTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<sim::Fleet> fleet;
+
+    std::unique_ptr<sim::Fleet> startFleet(const QStringList &flags, int size, const QString &stateDir)
+    {
+        const sim::FleetArguments parsed = sim::takeFleetArguments(
+            QStringList{"tarvix-sim", "--controllers", QString::number(size), "--state-dir", stateDir} + flags);
+        if (!parsed.error.isEmpty())
+            qFatal("%s", qPrintable(parsed.error));
+        auto started = std::make_unique<sim::Fleet>();
+        QString error;
+        if (!started->start(parsed, &error))
+            qFatal("%s", qPrintable(error));
+        return started;
+    }
+
+    void setWay(const QString &building, const QString &address)
+    {
+        auto database = db::Database::open(app::session().DatabasePath);
+        const QStringList hostPort = address.split(':');
+        comm::saveNetworkAddress(*database, building, {hostPort[0], quint16(hostPort[1].toUInt()), false});
+    }
+
+    specialcodes::Codes storedCodes(const QString &building)
+    {
+        return specialcodes::loadCodes(
+            *db::openBuildingData(app::session().DatabasePath, db::specialCodesTableName(building)).recordset);
+    }
+
+    // Answers the confirmation with Write, keeping the lines it listed.
+    void confirmWith(QStringList *listed)
+    {
+        QTimer::singleShot(0, this, [listed] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            auto *plan = dialog->findChild<QListWidget *>("lstPlan");
+            for (int i = 0; i < plan->count(); ++i)
+                *listed << plan->item(i)->text();
+            QTest::mouseClick(dialog->findChild<QPushButton *>("cmdGo"), Qt::LeftButton);
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->makeDatabase();
+    }
+    void cleanup()
+    {
+        if (auto *w = window<fleet::frmWriteControllers>())
+            delete w;
+        if (auto *w = window<fleet::frmCheckControllers>())
+            delete w;
+        fleet.reset();
+        fx.reset();
+    }
+
+    void oneValueGoesOnlyWhereAcknowledgedAndRetryReachesOnlyTheFailed()
+    {
+        QTemporaryDir states;
+        fleet = startFleet({"--tcp", "0", "--fault", "2:--silent"}, 3, states.path());
+        // B3's device server is down: its port is free until the retry.
+        QTcpServer reserve;
+        QVERIFY(reserve.listen(QHostAddress::LocalHost));
+        const quint16 downPort = reserve.serverPort();
+        reserve.close();
+        const QStringList addresses = fleet->addresses() << QStringLiteral("127.0.0.1:%1").arg(downPort);
+        for (int i = 0; i < 5; ++i) {
+            const QString b = QStringLiteral("B%1").arg(i);
+            fx->addBuilding(b, "2");
+            db::OpenedTable codes = db::openBuildingData(app::session().DatabasePath, db::specialCodesTableName(b));
+            specialcodes::storeCodes(*codes.database, *codes.recordset, kStored);
+            if (i < 4) // B4 has no way set
+                setWay(b, addresses[i]);
+        }
+
+        fleet::frmWriteControllers::open();
+        auto *w = window<fleet::frmWriteControllers>();
+        QVERIFY(w);
+        auto *buildings = w->findChild<QTableWidget *>("lstBuildings");
+        QCOMPARE(buildings->rowCount(), 5);
+        QCOMPARE(buildings->item(4, 0)->text(), QStringLiteral("B4"));
+        QVERIFY(!(buildings->item(4, 0)->flags() & Qt::ItemIsUserCheckable));
+        QCOMPARE(buildings->item(4, 1)->text(), QStringLiteral("no way set: cannot be written"));
+        for (int row = 0; row < 4; ++row)
+            buildings->item(row, 0)->setCheckState(Qt::Checked);
+
+        // Changes only is the tenant list's alone.
+        auto *dataSet = w->findChild<QComboBox *>("cboDataSet");
+        auto *changesOnly = w->findChild<QRadioButton *>("optChangesOnly");
+        QVERIFY(!changesOnly->isEnabled());
+        dataSet->setCurrentIndex(dataSet->findData(history::kTenants));
+        QVERIFY(changesOnly->isEnabled());
+        QVERIFY(!w->findChild<QCheckBox *>("chkSetOne")->isEnabled());
+        dataSet->setCurrentIndex(dataSet->findData(history::kCodes));
+        QVERIFY(!changesOnly->isEnabled());
+
+        QTest::mouseClick(w->findChild<QCheckBox *>("chkSetOne"), Qt::LeftButton);
+        auto *field = w->findChild<QComboBox *>("cboField");
+        field->setCurrentIndex(field->findText("Master Entry Code"));
+        // The box takes keys as the Special Codes screen's does: the letter is refused.
+        QTest::keyClicks(w->findChild<QLineEdit *>("txtValue"), "65x4321");
+        QCOMPARE(w->findChild<QLineEdit *>("txtValue")->text(), QStringLiteral("654321"));
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("This digit must be a number from 0 - 9"));
+
+        QStringList listed;
+        confirmWith(&listed);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdWrite"), Qt::LeftButton);
+        QCOMPARE(listed, QStringList({"B0: Master Entry Code = 654321", "B1: Master Entry Code = 654321",
+                                      "B2: Master Entry Code = 654321", "B3: Master Entry Code = 654321"}));
+        auto *results = w->findChild<QTableWidget *>("lstResults");
+        auto *retry = w->findChild<QPushButton *>("cmdRetry");
+        QTRY_VERIFY_WITH_TIMEOUT(retry->isEnabled(), 30000);
+        QCOMPARE(results->rowCount(), 4);
+        QCOMPARE(w->findChild<QLabel *>("lblProgress")->text(), QStringLiteral("2 of 4 buildings written"));
+        QCOMPARE(cell(results, "B0", 1), QStringLiteral("written"));
+        QCOMPARE(cell(results, "B1", 1), QStringLiteral("written"));
+        QCOMPARE(cell(results, "B2", 1), QStringLiteral("not reachable"));
+        QCOMPARE(cell(results, "B3", 1), QStringLiteral("not reachable"));
+
+        // From outside: the controllers' memory files, and the database.
+        for (int i : {0, 1}) {
+            QCOMPARE(codesInFile(states.filePath(QStringLiteral("controller-%1.json").arg(i))), kWrittenCodes);
+            QVERIFY(fleet->controller(i).commands().endsWith("BY"));
+            QCOMPARE(storedCodes(QStringLiteral("B%1").arg(i))[0], QStringLiteral("654321"));
+            QCOMPARE(storedCodes(QStringLiteral("B%1").arg(i))[1], QStringLiteral("2345"));
+        }
+        QVERIFY(!codesInFile(states.filePath("controller-2.json")).contains("654321"));
+        QVERIFY(fleet->controller(2).memory().specialCodes[0] != QByteArray("654321"));
+        for (const QString b : {"B2", "B3", "B4"})
+            QCOMPARE(storedCodes(b), kStored);
+        {
+            auto database = db::Database::open(app::session().DatabasePath);
+            history::HistoryStore store(*database);
+            for (const QString b : {"B0", "B1"}) {
+                const QList<history::Entry> entries = store.entries(b).entries;
+                QCOMPARE(entries.size(), 1);
+                QCOMPARE(entries[0].direction, history::Direction::Write);
+                QCOMPARE(entries[0].result, history::Result::Verified);
+            }
+            QCOMPARE(store.entries("B4").entries.size(), 0);
+        }
+
+        // B3's device server comes up; Retry reaches B2 and B3 only.
+        QTemporaryDir laterStates;
+        auto later = startFleet({"--tcp", QString::number(downPort)}, 1, laterStates.path());
+        const qsizetype sentBefore = fleet->controller(0).commands().size() + fleet->controller(1).commands().size();
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w->findChild<QPushButton *>("cmdWrite")->isEnabled(), 30000);
+        QCOMPARE(results->rowCount(), 4); // the same rows, brought up to date
+        QCOMPARE(cell(results, "B3", 1), QStringLiteral("written"));
+        QCOMPARE(cell(results, "B2", 1), QStringLiteral("not reachable"));
+        QCOMPARE(cell(results, "B0", 1), QStringLiteral("written"));
+        QCOMPARE(fleet->controller(0).commands().size() + fleet->controller(1).commands().size(), sentBefore);
+        QCOMPARE(codesInFile(laterStates.filePath("controller-0.json")), kWrittenCodes);
+        QCOMPARE(storedCodes("B3")[0], QStringLiteral("654321"));
+        QCOMPARE(storedCodes("B2"), kStored);
+        QVERIFY(retry->isEnabled()); // B2 is still silent
+    }
+
+    void nothingGoesOutWhileAnyBuildingWouldBeRefused()
+    {
+        QTemporaryDir states;
+        fleet = startFleet({"--tcp", "0"}, 2, states.path());
+        for (int i = 0; i < 2; ++i) {
+            fx->addBuilding(QStringLiteral("B%1").arg(i), "2");
+            setWay(QStringLiteral("B%1").arg(i), fleet->addresses()[i]);
+        }
+        fx->setTenants("B0", {{"1", "Ann", "1A", "5550100", "1203"}}); // B1's list is not started
+        fleet::frmWriteControllers::open();
+        auto *w = window<fleet::frmWriteControllers>();
+        auto *buildings = w->findChild<QTableWidget *>("lstBuildings");
+        for (int row = 0; row < 2; ++row)
+            buildings->item(row, 0)->setCheckState(Qt::Checked);
+        auto *dataSet = w->findChild<QComboBox *>("cboDataSet");
+        dataSet->setCurrentIndex(dataSet->findData(history::kTenants));
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdWrite"), Qt::LeftButton);
+        QCOMPARE(fx->seam.lastText(), QStringLiteral("Nothing was sent:\nThe tenant list of \"B1\" has not been started"));
+        QCOMPARE(w->findChild<QTableWidget *>("lstResults")->rowCount(), 0);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(fleet->controller(i).commands().isEmpty());
+    }
+
+    // The count at once is the program's setting: the next window, and the
+    // next start (a fresh read of the application folder), begin with it.
+    void theCountAtOnceOutlastsTheWindow()
+    {
+        fleet::frmWriteControllers::open();
+        window<fleet::frmWriteControllers>()->findChild<QSpinBox *>("spnParallel")->setValue(7);
+        delete window<fleet::frmWriteControllers>();
+        QVERIFY(fileBytes(fx->path("tarvix.ini")).contains("Parallel=7"));
+        fleet::frmCheckControllers::open();
+        QCOMPARE(window<fleet::frmCheckControllers>()->findChild<QSpinBox *>("spnParallel")->value(), 7);
+        fleet::frmWriteControllers::open();
+        QCOMPARE(window<fleet::frmWriteControllers>()->findChild<QSpinBox *>("spnParallel")->value(), 7);
+    }
+};
+
+QTEST_MAIN(WriteControllersTest)
+#include "tst_writecontrollers.moc"
