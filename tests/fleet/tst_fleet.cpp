@@ -6,7 +6,10 @@
 #include "sim/simulator.h"
 #include "support/appfixture.h"
 #include "support/programrun.h"
+#include "fleet/fleetcheck.h"
+#include "fleet/fleetrunner.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -226,6 +229,65 @@ private Q_SLOTS:
         }
         QVERIFY(cli({"show", "codes", name(1)}).out.contains("654321"));
         QCOMPARE(fleet->controller(2).memory().specialCodes[0], QByteArray("123456"));
+    }
+
+    // Buildings reached through the modem share its port: one call at a
+    // time, while the network's buildings run beside them and each other.
+    void modemBuildingsGoOneAtATimeWhileNetworkOnesOverlap()
+    {
+        sim::Simulator modem({.modem = true, .dialDelayMs = 100});
+        QString error;
+        const QString device = modem.start(&error);
+        QVERIFY2(!device.isEmpty(), qPrintable(error));
+        qputenv("TARVIX_COMM1", device.toUtf8());
+        const sim::FleetArguments parsed =
+            sim::takeFleetArguments({"tarvix-sim", "--tcp", "0", "--controllers", "2", "--latency", "40"});
+        fleet = std::make_unique<sim::Fleet>();
+        QVERIFY2(fleet->start(parsed, &error), qPrintable(error));
+
+        struct Span {
+            qint64 begun = -1, ended = -1;
+            fleet::Verdict verdict = fleet::Verdict::NotBegun;
+        };
+        QList<fleet::Snapshot> snapshots;
+        for (int i = 0; i < 4; ++i) {
+            fleet::Snapshot s;
+            s.building = QStringLiteral("%1%2").arg(i < 2 ? "M" : "N").arg(i % 2);
+            s.tenantRecords = 2;
+            if (i < 2) {
+                s.way.dial = QStringLiteral("555010%1").arg(i);
+            } else {
+                const QStringList hostPort = fleet->addresses()[i - 2].split(':');
+                s.way.network = comm::NetworkAddress{hostPort[0], quint16(hostPort[1].toUInt()), false};
+            }
+            snapshots << s;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<Span> spans(4); // each written by its own worker only
+        fleet::Runner runner(4);
+        for (int i = 0; i < 4; ++i)
+            runner.add(snapshots[i].building, snapshots[i].way.throughModem(),
+                       [&, i](comm::ControllerLink &line, const std::function<bool()> &cancelled) {
+                           spans[size_t(i)].begun = clock.elapsed();
+                           spans[size_t(i)].verdict = fleet::checkController(line, snapshots[i], cancelled).verdict;
+                           spans[size_t(i)].ended = clock.elapsed();
+                       });
+        QEventLoop loop;
+        connect(&runner, &fleet::Runner::allFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::minutes(1), &loop, &QEventLoop::quit);
+        runner.start();
+        loop.exec();
+        QCOMPARE(runner.finishedCount(), 4);
+        for (const Span &span : spans) // every controller was reached and read
+            QVERIFY(span.verdict == fleet::Verdict::Same || span.verdict == fleet::Verdict::Differs);
+        auto overlap = [&](int a, int b) {
+            return spans[size_t(a)].begun < spans[size_t(b)].ended && spans[size_t(b)].begun < spans[size_t(a)].ended;
+        };
+        QVERIFY(!overlap(0, 1));
+        QVERIFY(overlap(2, 3));
+        QVERIFY(overlap(0, 2) && overlap(0, 3));
+        QCOMPARE(modem.modem().lastDialed(), QByteArray("5550101"));
     }
 };
 
