@@ -7,12 +7,14 @@ that never comes fails it.
 """
 
 import os
+import re
+import select
 import signal
 import subprocess
 import sys
 import time
 
-from desktop import Desktop, JourneyFailed, check, seconds, wait_until
+from desktop import STEP_TIMEOUT, Desktop, JourneyFailed, check, seconds, wait_until
 
 JOURNEYS = {}
 
@@ -692,6 +694,94 @@ def unsent_changes(d):
     d.gone("Special Codes")
     d.window("Tenant List").button("Exit").click()
     d.program_exit()
+
+
+# ----------------------------------------------------------------------
+# Many buildings at once
+
+def start_fleet(d, count, *flags):
+    """tarvix-sim serving count controllers on loopback, each logging its
+    wire to fleet.log.I; their addresses, in order."""
+    log = os.path.join(d.folder, "fleet.log")
+    fleet = d._spawn([d.tool("tarvix-sim"), "--tcp", "0", "--controllers", str(count), "--log", log, *flags],
+                     "fleet-sim.log", stdout=subprocess.PIPE)
+    # All the addresses come at once, once every device server listens.
+    said = b""
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while said.count(b"\n") < count:
+        left = deadline - time.monotonic()
+        check(left > 0 and select.select([fleet.stdout], [], [], left)[0], "the fleet did not start")
+        chunk = os.read(fleet.stdout.fileno(), 4096)
+        check(chunk, "the fleet ended while starting")
+        said += chunk
+    return said.decode().split(), log
+
+
+def fleet_wire(d, log, index):
+    """Controller index's wire log, as Desktop.wire reads the single one."""
+    single = d.wire_file
+    d.wire_file = f"{log}.{index}"
+    try:
+        return d.wire() if os.path.exists(d.wire_file) else []
+    finally:
+        d.wire_file = single
+
+
+def progress_text(window):
+    """The window's progress line: "building N of M", "Cancelling: ...", "N of M buildings checked"."""
+    shapes = (r"building \d+ of \d+", r"Cancelling: .*", r"\d+ of \d+ buildings checked")
+    labels = [label.name for label in window.find_all("label")
+              if any(re.fullmatch(shape, label.name) for shape in shapes)]
+    return labels[0] if labels else ""
+
+
+@journey
+def check_all_cancel(d):
+    """Check Controllers over twenty device servers, two of them faulty: rows
+    come as results arrive, Cancel lands mid-run, the window answers while the
+    exchanges in flight end with "BY", and the buildings never begun are
+    listed as not checked."""
+    names = [f"Site {i:02d}" for i in range(20)]
+    d.new_folder(buildings=[(name, 2, "5550100") for name in names])
+    addresses, log = start_fleet(d, 20, "--latency", "250", "--fault", "1:--noise", "--fault", "18:--silent")
+    cli = [d.tool("tarvix-cli"), "--app-dir", d.app_dir]
+    for name, address in zip(names, addresses):
+        subprocess.run(cli + ["connection", name, "--network", address], check=True, env=d.env,
+                       capture_output=True, timeout=30)
+    screen = d.start_program()
+    screen.menu("Tools", "Check Controllers…")
+    window = d.window("Check Controllers")
+    window.button("Check").click()
+
+    def done():
+        text = progress_text(window)
+        return int(text.split()[1]) - 1 if text.startswith("building ") else -1
+    wait_until(lambda: f"two rows in Check Controllers ({progress_text(window)})", lambda: done() >= 2,
+               timeout=seconds(30))
+    window.button("Cancel").click()
+    # The window answers at once: Cancel is taken and says so, while the sessions end.
+    wait_until(lambda: f"Cancel taken ({progress_text(window)})", lambda: not window.button("Cancel").enabled())
+    wait_until(lambda: f"the check ending ({progress_text(window)})", lambda: window.button("Check").enabled(),
+               timeout=seconds(20))
+    finished = progress_text(window)
+    check(finished.endswith(" of 20 buildings checked") and int(finished.split()[0]) < 20,
+          f"the check did not stop part-way: \"{finished}\"")
+
+    cells = [cell.name for cell in window.find_all("table cell")]
+    rows = {cells[i]: cells[i + 1] for i in range(0, len(cells) - 1, 7) if cells[i] in names}
+    check(len(rows) == 20, f"not one row per building: {rows}")
+    not_checked = [name for name, result in rows.items() if result == "not checked"]
+    cancelled = [name for name, result in rows.items() if result == "cancelled"]
+    check(not_checked, f"no building was left unbegun: {rows}")
+    check(cancelled, f"no check was in flight at the Cancel: {rows}")
+    for name in not_checked:
+        check(not [e for e in fleet_wire(d, log, names.index(name)) if e[0] == "IN"],
+              f"{name} is listed as not checked but its controller was reached")
+    for name in cancelled:
+        said = [rest for direction, rest in fleet_wire(d, log, names.index(name)) if direction == "IN"]
+        check(said and said[-1] == "BY", f"the session of {name}, in flight at the Cancel, did not end with BY: {said[-3:]}")
+    d.close_window("Check Controllers")
+    d.gone("Check Controllers")
 
 
 def main():
