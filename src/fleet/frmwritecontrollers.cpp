@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -94,6 +95,7 @@ frmWriteControllers::frmWriteControllers(QWidget *parent) : QWidget(parent, Qt::
         b->setObjectName(name);
         return b;
     };
+    m_all = button(QStringLiteral("cmdTickAll"), QStringLiteral("&Tick All"));
     m_write = button(QStringLiteral("cmdWrite"), QStringLiteral("W&rite..."));
     m_cancel = button(QStringLiteral("cmdCancel"), QStringLiteral("C&ancel"));
     m_retry = button(QStringLiteral("cmdRetry"), QStringLiteral("Retry the &failed ones"));
@@ -110,11 +112,14 @@ frmWriteControllers::frmWriteControllers(QWidget *parent) : QWidget(parent, Qt::
     what->addRow(how);
     what->addRow(rule);
     what->addRow(m_setOne);
-    what->addRow(QStringLiteral("&Field:"), m_field);
+    what->addRow(QStringLiteral("F&ield:"), m_field);
     what->addRow(QStringLiteral("&Value:"), m_value);
     what->addRow(QStringLiteral("At once:"), m_parallel);
+    auto *chosen = new QVBoxLayout;
+    chosen->addWidget(m_buildings, 1);
+    chosen->addWidget(m_all, 0, Qt::AlignLeft);
     auto *top = new QHBoxLayout;
-    top->addWidget(m_buildings, 1);
+    top->addLayout(chosen, 1);
     top->addLayout(what, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_progress, 1);
@@ -129,6 +134,7 @@ frmWriteControllers::frmWriteControllers(QWidget *parent) : QWidget(parent, Qt::
     connect(m_setOne, &QCheckBox::toggled, this, &frmWriteControllers::choiceChanged);
     connect(m_changesOnly, &QRadioButton::toggled, this, &frmWriteControllers::choiceChanged);
     connect(m_field, &QComboBox::currentIndexChanged, this, &frmWriteControllers::fieldChanged);
+    connect(m_all, &QPushButton::clicked, this, &frmWriteControllers::cmdTickAll_Click);
     connect(m_write, &QPushButton::clicked, this, &frmWriteControllers::cmdWrite_Click);
     connect(m_cancel, &QPushButton::clicked, this, &frmWriteControllers::cmdCancel_Click);
     connect(m_retry, &QPushButton::clicked, this, &frmWriteControllers::cmdRetry_Click);
@@ -144,30 +150,37 @@ void frmWriteControllers::open()
 {
     if (!g_window)
         g_window = new frmWriteControllers;
+    else if (!g_window->m_runner || !g_window->m_runner->running())
+        g_window->loadBuildings(); // buildings and ways may have changed since
     g_window->show();
     g_window->raise();
     g_window->activateWindow();
 }
 
-// Every live building; those with no way to reach them are listed and cannot be ticked.
+// Every live building; those with no way to reach them are listed and cannot
+// be ticked. The ticks of buildings still listed stay.
 void frmWriteControllers::loadBuildings()
 {
+    QSet<QString> ticked;
+    for (int row = 0; row < m_buildings->rowCount(); ++row)
+        if (m_buildings->item(row, 0)->checkState() == Qt::Checked)
+            ticked << m_buildings->item(row, 0)->text();
     m_databasePath = app::session().DatabasePath;
     try {
-        m_all = liveBuildings(m_databasePath, app::session().CommPort);
+        m_buildingList = liveBuildings(m_databasePath, app::session().CommPort);
     } catch (const db::DbError &) {
-        m_all.clear();
+        m_buildingList.clear();
         m_progress->setText(QStringLiteral("The building database could not be read."));
     }
     m_buildings->setRowCount(0);
-    for (const Reachable &b : m_all) {
+    for (const Reachable &b : m_buildingList) {
         const int row = m_buildings->rowCount();
         m_buildings->insertRow(row);
         auto *name = new QTableWidgetItem(b.building);
         auto *way = new QTableWidgetItem(b.hasWay ? b.way.description() : QStringLiteral("no way set: cannot be written"));
         if (b.hasWay) {
             name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            name->setCheckState(Qt::Unchecked);
+            name->setCheckState(ticked.contains(b.building) ? Qt::Checked : Qt::Unchecked);
         } else {
             name->setFlags(Qt::NoItemFlags);
             way->setFlags(Qt::NoItemFlags);
@@ -216,6 +229,18 @@ void frmWriteControllers::fieldChanged()
     m_value->setEnabled(m_setOne->isChecked());
 }
 
+// Every building that can be written ticked, or, when all of them are, none.
+void frmWriteControllers::cmdTickAll_Click()
+{
+    bool allTicked = true;
+    for (int row = 0; row < m_buildings->rowCount(); ++row)
+        if (m_buildingList[row].hasWay && m_buildings->item(row, 0)->checkState() != Qt::Checked)
+            allTicked = false;
+    for (int row = 0; row < m_buildings->rowCount(); ++row)
+        if (m_buildingList[row].hasWay)
+            m_buildings->item(row, 0)->setCheckState(allTicked ? Qt::Unchecked : Qt::Checked);
+}
+
 WriteChoice frmWriteControllers::choice() const
 {
     WriteChoice chosen;
@@ -241,7 +266,7 @@ void frmWriteControllers::cmdWrite_Click()
     try {
         for (int row = 0; row < m_buildings->rowCount(); ++row)
             if (m_buildings->item(row, 0)->checkState() == Qt::Checked)
-                plans << planWrite(storedFor(m_databasePath, m_all[row], chosen.dataSet, chosen.changesOnly), chosen);
+                plans << planWrite(storedFor(m_databasePath, m_buildingList[row], chosen.dataSet, chosen.changesOnly), chosen);
     } catch (const db::DbError &) {
         ui::notice(QStringLiteral("The building database could not be read."));
         return;

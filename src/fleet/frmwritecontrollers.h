@@ -37,6 +37,7 @@ public:
     static bool confirm(const QStringList &lines, QWidget *owner);
 
 public Q_SLOTS:
+    void cmdTickAll_Click();
     void cmdWrite_Click();
     void cmdCancel_Click();
     void cmdRetry_Click();
@@ -64,8 +65,8 @@ private:
     QSpinBox *m_parallel;
     QTableWidget *m_results;
     QLabel *m_progress;
-    QPushButton *m_write, *m_cancel, *m_retry;
-    QList<Reachable> m_all;
+    QPushButton *m_all, *m_write, *m_cancel, *m_retry;
+    QList<Reachable> m_buildingList;
     std::unique_ptr<Runner> m_runner;
     QList<WriteJob> m_jobs; // this run's, in the runner's order
     QList<std::shared_ptr<WriteResult>> m_outcomes;

@@ -110,6 +110,7 @@ private:
     // Answers the confirmation with Write, keeping the lines it listed.
     void confirmWith(QStringList *listed)
     {
+        listed->clear();
         QTimer::singleShot(0, this, [listed] {
             QWidget *dialog = QApplication::activeModalWidget();
             QVERIFY(dialog);
@@ -163,8 +164,9 @@ private Q_SLOTS:
         QCOMPARE(buildings->item(4, 0)->text(), QStringLiteral("B4"));
         QVERIFY(!(buildings->item(4, 0)->flags() & Qt::ItemIsUserCheckable));
         QCOMPARE(buildings->item(4, 1)->text(), QStringLiteral("no way set: cannot be written"));
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdTickAll"), Qt::LeftButton);
         for (int row = 0; row < 4; ++row)
-            buildings->item(row, 0)->setCheckState(Qt::Checked);
+            QCOMPARE(buildings->item(row, 0)->checkState(), Qt::Checked);
 
         // Changes only is the tenant list's alone.
         auto *dataSet = w->findChild<QComboBox *>("cboDataSet");
@@ -260,6 +262,89 @@ private Q_SLOTS:
         QCOMPARE(w->findChild<QTableWidget *>("lstResults")->rowCount(), 0);
         for (int i = 0; i < 2; ++i)
             QVERIFY(fleet->controller(i).commands().isEmpty());
+    }
+
+    // Cancel lets the write in flight end its exchange and its session; the
+    // buildings not begun are sent nothing, and Retry writes them. A changes-
+    // only write then plans from what each controller's history knows.
+    void cancelEndsTheSessionInFlightAndRetryWritesTheRest()
+    {
+        QTemporaryDir states;
+        fleet = startFleet({"--tcp", "0", "--latency", "200"}, 3, states.path());
+        QList<QStringList> rows;
+        for (int t = 1; t <= 6; ++t)
+            rows << QStringList{QString::number(t), QStringLiteral("Tenant %1").arg(t), QStringLiteral("%1A").arg(t),
+                                QStringLiteral("555010%1").arg(t), QStringLiteral("%1203").arg(t)};
+        for (int i = 0; i < 3; ++i) {
+            fx->addBuilding(QStringLiteral("B%1").arg(i), "10");
+            fx->setTenants(QStringLiteral("B%1").arg(i), rows);
+            setWay(QStringLiteral("B%1").arg(i), fleet->addresses()[i]);
+        }
+        fleet::frmWriteControllers::open();
+        auto *w = window<fleet::frmWriteControllers>();
+        w->findChild<QSpinBox *>("spnParallel")->setValue(1);
+        auto *dataSet = w->findChild<QComboBox *>("cboDataSet");
+        dataSet->setCurrentIndex(dataSet->findData(history::kTenants));
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdTickAll"), Qt::LeftButton);
+        QStringList listed;
+        confirmWith(&listed);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdWrite"), Qt::LeftButton);
+        QCOMPARE(listed, QStringList({"B0: the whole tenant list (6 records)", "B1: the whole tenant list (6 records)",
+                                      "B2: the whole tenant list (6 records)"}));
+        QTRY_VERIFY_WITH_TIMEOUT(fleet->controller(0).commands().size() >= 3, 20000);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+        auto *write = w->findChild<QPushButton *>("cmdWrite");
+        QTRY_VERIFY_WITH_TIMEOUT(write->isEnabled(), 20000);
+
+        auto *results = w->findChild<QTableWidget *>("lstResults");
+        QCOMPARE(results->rowCount(), 3);
+        QCOMPARE(cell(results, "B0", 1), QStringLiteral("cancelled"));
+        QVERIFY(fleet->controller(0).commands().endsWith("BY"));
+        QVERIFY(fleet->controller(0).commands().size() < 8); // HI, six records, BY: it stopped short
+        for (const QString b : {"B1", "B2"}) {
+            QCOMPARE(cell(results, b, 1), QStringLiteral("cancelled"));
+            QCOMPARE(cell(results, b, 2), QStringLiteral("not begun: nothing was sent"));
+        }
+        QVERIFY(fleet->controller(1).commands().isEmpty() && fleet->controller(2).commands().isEmpty());
+        QCOMPARE(w->findChild<QLabel *>("lblProgress")->text(), QStringLiteral("0 of 3 buildings written"));
+        {
+            auto database = db::Database::open(app::session().DatabasePath);
+            history::HistoryStore store(*database);
+            const QList<history::Entry> b0 = store.entries("B0").entries;
+            QCOMPARE(b0.size(), 1);
+            QCOMPARE(b0[0].result, history::Result::Cancelled);
+            QCOMPARE(store.entries("B1").entries.size(), 0); // nothing was sent, nothing is recorded
+        }
+
+        w->findChild<QSpinBox *>("spnParallel")->setValue(3);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdRetry"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(write->isEnabled(), 20000);
+        for (const QString b : {"B0", "B1", "B2"})
+            QCOMPARE(cell(results, b, 1), QStringLiteral("written"));
+        QVERIFY(!w->findChild<QPushButton *>("cmdRetry")->isEnabled());
+
+        // B1's fourth tenant changes in the database: changes only sends that one record to B1 alone.
+        {
+            auto database = db::Database::open(app::session().DatabasePath);
+            auto tenants = database->openRecordset("B1");
+            tenants->moveFirst();
+            for (int i = 0; i < 3; ++i)
+                tenants->moveNext();
+            tenants->edit();
+            tenants->setValue(4, "9999");
+            tenants->update();
+        }
+        const qsizetype b0Before = fleet->controller(0).commands().size();
+        QTest::mouseClick(w->findChild<QRadioButton *>("optChangesOnly"), Qt::LeftButton);
+        confirmWith(&listed);
+        QTest::mouseClick(write, Qt::LeftButton);
+        QCOMPARE(listed, QStringList({"B0: 0 changed tenant(s)", "B1: 1 changed tenant(s)", "B2: 0 changed tenant(s)"}));
+        QTRY_VERIFY_WITH_TIMEOUT(write->isEnabled(), 20000);
+        QCOMPARE(cell(results, "B1", 1), QStringLiteral("written"));
+        QCOMPARE(fleet->controller(0).commands().size() - b0Before, 2); // HI and BY: nothing changed there
+        const QList<QByteArray> b1 = fleet->controller(1).commands();
+        QCOMPARE(b1.last(), QByteArray("BY"));
+        QVERIFY(b1[b1.size() - 2].contains("9999"));
     }
 
     // The count at once is the program's setting: the next window, and the
