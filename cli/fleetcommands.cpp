@@ -236,7 +236,7 @@ void writeToMany(Context &context, const Invocation &call, const QString &dataSe
         choice.field = equals < 0 ? -1 : fleet::fieldIndex(dataSet, given.left(equals));
         choice.value = given.mid(equals + 1);
         if (choice.field < 0)
-            fail(kUsage, QStringLiteral("--set takes NAME=VALUE, NAME a setting or special code as show names it"));
+            fail(kUsage, QStringLiteral("--set takes NAME=VALUE, NAME a setting or special code as show or its screen names it"));
     }
     if (const QString refused = fleet::refusedChoice(choice); !refused.isEmpty())
         fail(kRefused, refused);

@@ -229,6 +229,18 @@ private Q_SLOTS:
         }
         QVERIFY(cli({"show", "codes", name(1)}).out.contains("654321"));
         QCOMPARE(fleet->controller(2).memory().specialCodes[0], QByteArray("123456"));
+
+        // The value is checked by its box's own rules before any line is touched; the screen's name serves too.
+        const qsizetype sent = fleet->controller(0).commands().size();
+        const Run letter = cli({"write", "codes", name(0), name(1), "--set", "master entry code=65a321"});
+        QCOMPARE(letter.status, 1);
+        QCOMPARE(letter.err.trimmed(), QStringLiteral("Master Entry Code: This digit must be a number from 0 - 9"));
+        QCOMPARE(fleet->controller(0).commands().size(), sent);
+        const Run pbx = cli({"write", "settings", name(0), "--set", "PBX Number=9*1"});
+        QCOMPARE(pbx.status, 0);
+        QVERIFY(fleet->controller(0).commands().size() > sent && fleet->controller(0).commands().endsWith("BY"));
+        QVERIFY(fleet->controller(0).memory().pbxNumber != fleet->controller(1).memory().pbxNumber);
+        QVERIFY(cli({"show", "settings", name(0)}).out.contains("9*1"));
     }
 
     // Buildings reached through the modem share its port: one call at a

@@ -202,6 +202,9 @@ private Q_SLOTS:
             QFile ini(folder.filePath("tarvix.ini"));
             QVERIFY(ini.open(QIODevice::WriteOnly));
             ini.write("[Database]\nServer=\"postgresql://db.example.org/tarvix\"\n" + file);
+            // Left by an earlier run: QSettings knows a file again by its size and time.
+            QVERIFY(ini.flush());
+            QVERIFY(ini.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         }
         QCOMPARE(fleet::savedParallel(folder.path()), count);
         // Keeping a count keeps the file's other values.
