@@ -4,6 +4,7 @@
 #include "app/sessionstate.h"
 #include "db/buildingtables.h"
 #include "fleet/fleetrunner.h"
+#include "fleet/frmwriteconfirm.h"
 #include "history/historystore.h"
 #include "ui/fieldrulebinder.h"
 #include "ui/seam.h"
@@ -11,14 +12,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -290,32 +288,11 @@ void frmWriteControllers::cmdWrite_Click()
         lines << confirmLine(plan);
         jobs << *plan.job;
     }
-    if (!confirm(lines, this))
+    if (!confirmWrite(lines, this))
         return;
     m_results->setRowCount(0);
     m_failed.clear();
     run(jobs);
-}
-
-bool frmWriteControllers::confirm(const QStringList &lines, QWidget *owner)
-{
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("frmWriteConfirm"));
-    dialog.setWindowTitle(QStringLiteral("Write to Many Controllers"));
-    auto *list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("lstPlan"));
-    list->addItems(lines);
-    auto *buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("&Write"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("cmdGo"));
-    buttons->addButton(QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Each of these %1 building(s) is sent:").arg(lines.size()), &dialog));
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    dialog.resize(560, 360);
-    return dialog.exec() == QDialog::Accepted;
 }
 
 void frmWriteControllers::run(const QList<WriteJob> &jobs)

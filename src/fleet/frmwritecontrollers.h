@@ -33,8 +33,6 @@ public:
     ~frmWriteControllers() override;
     // The one window, made or raised.
     static void open();
-    // Asks to go ahead with the lines of the plan; a test may answer in its place.
-    static bool confirm(const QStringList &lines, QWidget *owner);
 
 public Q_SLOTS:
     void cmdTickAll_Click();
