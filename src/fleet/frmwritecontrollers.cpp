@@ -29,7 +29,7 @@ namespace fleet {
 
 namespace {
 QPointer<frmWriteControllers> g_window;
-enum Column { Building, Result, Detail, Time, ColumnCount };
+enum Column { Building, Result, Time, Detail, ColumnCount };
 
 const QString kChangesRule =
     QStringLiteral("Changes only is for the tenant list: the tenants changed since the controller's last verified "
@@ -82,7 +82,7 @@ frmWriteControllers::frmWriteControllers(QWidget *parent) : QWidget(parent, Qt::
 
     m_results = new QTableWidget(0, ColumnCount, this);
     m_results->setObjectName(QStringLiteral("lstResults"));
-    m_results->setHorizontalHeaderLabels({"Building", "Result", "Detail", "Time"});
+    m_results->setHorizontalHeaderLabels({"Building", "Result", "Time", "Detail"});
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->horizontalHeader()->setStretchLastSection(true);
     m_progress = new QLabel(this);

@@ -303,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(fleet->controller(0).commands().size() < 8); // HI, six records, BY: it stopped short
         for (const QString b : {"B1", "B2"}) {
             QCOMPARE(cell(results, b, 1), QStringLiteral("cancelled"));
-            QCOMPARE(cell(results, b, 2), QStringLiteral("not begun: nothing was sent"));
+            QCOMPARE(cell(results, b, 3), QStringLiteral("not begun: nothing was sent"));
         }
         QVERIFY(fleet->controller(1).commands().isEmpty() && fleet->controller(2).commands().isEmpty());
         QCOMPARE(w->findChild<QLabel *>("lblProgress")->text(), QStringLiteral("0 of 3 buildings written"));
