@@ -224,6 +224,8 @@ void frmWriteControllers::fieldChanged()
     m_form->replaceWidget(m_value, box);
     delete m_value;
     m_value = box;
+    if (auto *label = qobject_cast<QLabel *>(m_form->labelForField(box)))
+        label->setBuddy(box); // Alt+V reaches the new box
     m_value->setEnabled(m_setOne->isChecked());
 }
 

@@ -6,6 +6,7 @@ Each journey asserts what the person would see; a crash, a hang or a window
 that never comes fails it.
 """
 
+import json
 import os
 import re
 import select
@@ -782,6 +783,60 @@ def check_all_cancel(d):
         check(said and said[-1] == "BY", f"the session of {name}, in flight at the Cancel, did not end with BY: {said[-3:]}")
     d.close_window("Check Controllers")
     d.gone("Check Controllers")
+
+
+def fleet_codes(state_dir, index):
+    """The special codes controller index's memory file holds, as its memory keeps them."""
+    path = os.path.join(state_dir, f"controller-{index}.json")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return json.load(f).get("specialCodes", [])
+
+
+@journey
+def write_many(d):
+    """Write to Many Controllers: one master code into four buildings, one of
+    whose controllers is silent. The confirmation says what each is sent; the
+    three that acknowledge hold it, in their memory and in the database, and
+    the silent one is left to Retry."""
+    names = [f"Site {i:02d}" for i in range(4)]
+    d.new_folder(buildings=[(name, 2, "5550100") for name in names])
+    state_dir = os.path.join(d.folder, "fleet")
+    addresses, _ = start_fleet(d, 4, "--state-dir", state_dir, "--fault", "3:--silent")
+    cli = [d.tool("tarvix-cli"), "--app-dir", d.app_dir]
+    for name, address in zip(names, addresses):
+        subprocess.run(cli + ["connection", name, "--network", address], check=True, env=d.env,
+                       capture_output=True, timeout=30)
+    screen = d.start_program()
+    screen.menu("Tools", "Write to Many Controllers…")
+    window = d.window("Write to Many Controllers")
+    window.button("Tick All").click()
+    window.find("combo box", None).click()
+    d.key("Down", "Return")
+    window.find("check box", "Set this one value in all of them").click()
+    d.key("alt+v")
+    d.type("654321")
+    window.button("Write...").click()
+    confirm = d.window("Confirm Write to Many")
+    listed = [item.name for item in confirm.find("list", None).list_items()]
+    check(listed == [f"{name}: Master Entry Code = 654321" for name in names],
+          f"the confirmation does not say what each building is sent: {listed}")
+    confirm.button("Write").click()
+    d.gone("Confirm Write to Many")
+    wait_until(lambda: f"the write ending ({[l.name for l in window.find_all('label')]})",
+               lambda: any(l.name == "3 of 4 buildings written" for l in window.find_all("label")),
+               timeout=seconds(40))
+    check(window.button("Retry the failed ones").enabled(), "Retry is not offered for the silent controller")
+    for i in range(3):
+        check(fleet_codes(state_dir, i)[:1] == ["654321"], f"controller {i} does not hold the code written")
+    check(fleet_codes(state_dir, 3)[:1] != ["654321"], "the silent controller holds the code")
+    for i, name in enumerate(names):
+        shown = subprocess.run(cli + ["show", "codes", name], env=d.env, capture_output=True, text=True,
+                               timeout=30).stdout
+        check(("654321" in shown) == (i < 3), f"the database of {name} says otherwise: {shown}")
+    d.close_window("Write to Many Controllers")
+    d.gone("Write to Many Controllers")
 
 
 def main():
