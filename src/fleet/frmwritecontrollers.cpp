@@ -406,12 +406,23 @@ void frmWriteControllers::cmdCancel_Click()
     }
 }
 
-// Only the buildings that did not take their write, with what they were to be sent.
+// Only the buildings that did not take their write.
 void frmWriteControllers::cmdRetry_Click()
 {
     if ((m_runner && m_runner->running()) || m_failed.isEmpty())
         return;
-    const QList<WriteJob> again = m_failed;
+    // What each is sent stays as confirmed; the way is read again, since a
+    // device server's address may have been put right meanwhile.
+    QList<WriteJob> again = m_failed;
+    try {
+        const QList<Reachable> now = liveBuildings(m_databasePath, app::session().CommPort);
+        for (WriteJob &job : again)
+            for (const Reachable &b : now)
+                if (b.building == job.building && b.hasWay)
+                    job.way = b.way;
+    } catch (const db::DbError &) {
+        // the ways as they were
+    }
     m_failed.clear();
     run(again);
 }

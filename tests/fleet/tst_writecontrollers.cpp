@@ -141,7 +141,7 @@ private Q_SLOTS:
     {
         QTemporaryDir states;
         fleet = startFleet({"--tcp", "0", "--fault", "2:--silent"}, 3, states.path());
-        // B3's device server is down: its port is free until the retry.
+        // B3's device server is down: nothing listens at its address.
         QTcpServer reserve;
         QVERIFY(reserve.listen(QHostAddress::LocalHost));
         const quint16 downPort = reserve.serverPort();
@@ -224,9 +224,10 @@ private Q_SLOTS:
             QCOMPARE(store.entries("B4").entries.size(), 0);
         }
 
-        // B3's device server comes up; Retry reaches B2 and B3 only.
+        // B3's device server comes up at an address put right meanwhile; Retry reaches B2 and B3 only.
         QTemporaryDir laterStates;
-        auto later = startFleet({"--tcp", QString::number(downPort)}, 1, laterStates.path());
+        auto later = startFleet({"--tcp", "0"}, 1, laterStates.path());
+        setWay("B3", later->addresses()[0]);
         const qsizetype sentBefore = fleet->controller(0).commands().size() + fleet->controller(1).commands().size();
         QTest::mouseClick(retry, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(w->findChild<QPushButton *>("cmdWrite")->isEnabled(), 30000);
