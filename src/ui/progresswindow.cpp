@@ -14,6 +14,10 @@ namespace ui {
 namespace {
 
 constexpr qint64 kShowAfterMs = 500;
+// The window system's events (a click, a drag, a screen reader's question)
+// are handled every 10 ms of work; the texts and the bar are redrawn at most
+// every 50 ms.
+constexpr qint64 kEventsMs = 10;
 constexpr qint64 kRedrawMs = 50;
 
 } // namespace
@@ -65,15 +69,18 @@ ui::Progress ProgressWindow::progress()
 
 bool ProgressWindow::step(qint64 done, qint64 total, const QString &what)
 {
-    if (m_lastShown.isValid() && m_lastShown.elapsed() < kRedrawMs)
+    if (m_lastEvents.isValid() && m_lastEvents.elapsed() < kEventsMs)
         return !m_cancelled;
-    m_lastShown.start();
-    if (!m_cancelled)
-        m_what->setText(what);
-    m_count->setText(total > 0 ? QStringLiteral("%1 of %2").arg(done).arg(total) : QString::number(done));
-    // The bar counts in thousandths: a total past an int's range still fits.
-    m_bar->setRange(0, 1000);
-    m_bar->setValue(total > 0 ? int(1000 * done / total) : 0);
+    m_lastEvents.start();
+    if (!m_lastShown.isValid() || m_lastShown.elapsed() >= kRedrawMs) {
+        m_lastShown.start();
+        if (!m_cancelled)
+            m_what->setText(what);
+        m_count->setText(total > 0 ? QStringLiteral("%1 of %2").arg(done).arg(total) : QString::number(done));
+        // The bar counts in thousandths: a total past an int's range still fits.
+        m_bar->setRange(0, 1000);
+        m_bar->setValue(total > 0 ? int(1000 * done / total) : 0);
+    }
     if (m_since.elapsed() >= m_showAfter) {
         appear();
         QCoreApplication::processEvents();

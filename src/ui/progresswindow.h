@@ -3,7 +3,8 @@
 // done, "N of M", a bar and Cancel (the button, Esc or the close button).
 // It appears only once the work has gone on for half a second, and keeps
 // itself and the rest painted by handling the window system's events from
-// the work's progress, at most twenty times a second. Work that waits in an
+// the work's progress: its events every hundredth of a second, its texts at
+// most twenty times a second. Work that waits in an
 // event loop of its own (a child process's pipe) is shown at half a second
 // too, and hears Cancel at once through cancelRequested.
 #include "ui/progress.h"
@@ -48,6 +49,7 @@ private:
     QPushButton *m_cancel;
     QElapsedTimer m_since;
     QElapsedTimer m_lastShown;
+    QElapsedTimer m_lastEvents;
     qint64 m_showAfter;
     bool m_cancelled = false;
 };
