@@ -290,7 +290,8 @@ private Q_SLOTS:
 
     // A file of the earlier layout is upgraded under the sign-on in the
     // window "Upgrading the database"; each way to cancel it leaves the file
-    // byte for byte as it was, says so, and asks for another file.
+    // byte for byte as it was, says so, and asks for another file, which is
+    // upgraded in its window too.
     void upgradeAtTheSignOnInItsWindow_data()
     {
         QTest::addColumn<QString>("how"); // empty: let it finish
@@ -306,20 +307,24 @@ private Q_SLOTS:
         registerStartScreens();
         writeFile(fx.path("setup.txt"), "CommPort=1\r\n" + fx.path("default.txt").toUtf8() + "\r\n");
         const QString file = fx.path("TarvixRemote.mdb");
-        QVERIFY(QFile::copy(QStringLiteral(OLD_LAYOUT_FILE), file));
-        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        const QString chosen = fx.path("chosen.mdb");
+        for (const QString &path : {file, chosen}) {
+            QVERIFY(QFile::copy(QStringLiteral(OLD_LAYOUT_FILE), path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        }
         const QByteArray original = readAll(file);
+        fx.seam.fileChoices.enqueue({chosen, false});
         // This small file upgrades in less than the usual half second.
         qputenv("TARVIX_TEST_PROGRESS_AFTER_MS", "0");
         const auto usual = qScopeGuard([] { qunsetenv("TARVIX_TEST_PROGRESS_AFTER_MS"); });
-        QString seen;
+        QStringList seen;
         QTimer look;
         connect(&look, &QTimer::timeout, this, [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QLatin1String("frmProgress") || !w->isVisible())
+                if (w->objectName() != QLatin1String("frmProgress") || !w->isVisible() || w->property("seen").toBool())
                     continue;
-                look.stop();
-                seen = w->windowTitle() + QLatin1Char('|') + w->findChild<QLabel *>("lblCount")->text();
+                w->setProperty("seen", true);
+                seen << w->windowTitle() + QLatin1Char('|') + w->findChild<QLabel *>("lblCount")->text();
                 if (how == QLatin1String("click"))
                     QTest::mouseClick(w->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
                 else if (how == QLatin1String("escape"))
@@ -331,20 +336,24 @@ private Q_SLOTS:
         look.start(0);
         auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
         testsupport::settle(); // the upgrade, under the sign-on
-        QVERIFY2(seen.startsWith(QStringLiteral("Upgrading the database|1 of ")), qPrintable(seen));
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen[0].startsWith(QStringLiteral("Upgrading the database|1 of ")), qPrintable(seen[0]));
         signOn->tmrSignOn_Timer();
         testsupport::settle();
-        const QStringList beside = QDir(fx.folder()).entryList({"TarvixRemote.mdb*"}, QDir::Files);
+        const QStringList beside = QDir(fx.folder()).entryList({"*.mdb*"}, QDir::Files);
         if (how.isEmpty()) {
             QVERIFY(fx.seam.messages.isEmpty());
-            QCOMPARE(beside, (QStringList{"TarvixRemote.mdb", "TarvixRemote.mdb.before-upgrade"}));
+            QCOMPARE(beside, (QStringList{"chosen.mdb", "TarvixRemote.mdb", "TarvixRemote.mdb.before-upgrade"}));
             auto *buildingScreen = app::screens().find(app::ScreenId::BldgSelect);
             QVERIFY(buildingScreen && buildingScreen->findChild<QListWidget *>("lstLocation")->count() > 1);
             return;
         }
+        const QString cancelled = QStringLiteral("The upgrade was cancelled. The database was left unchanged.");
+        QCOMPARE(seen.size(), 2);
         QCOMPARE(readAll(file), original);
-        QCOMPARE(beside, QStringList{"TarvixRemote.mdb"});
-        QCOMPARE(fx.seam.texts(), (QStringList{"The upgrade was cancelled. The database was left unchanged.",
+        QCOMPARE(readAll(chosen), original);
+        QCOMPARE(beside, (QStringList{"chosen.mdb", "TarvixRemote.mdb"}));
+        QCOMPARE(fx.seam.texts(), (QStringList{cancelled, "Please Select a Data Base", cancelled,
                                                "Please Select a Data Base", "No Data Base Available"}));
     }
 

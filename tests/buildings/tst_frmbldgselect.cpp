@@ -7,6 +7,7 @@
 #include "buildings/frmserverdatabase.h"
 #include "db/buildingtables.h"
 #include "db/copydatabase.h"
+#include "db/upgrade.h"
 #include "db/serveraddress.h"
 #include "support/appfixture.h"
 #include "support/testserver.h"
@@ -652,6 +653,58 @@ private Q_SLOTS:
         screen()->findChild<QAction *>("mnuFileOpen")->trigger();
         QCOMPARE(fx->seam.lastText(), QStringLiteral("You Must Select A DataBase!"));
         QVERIFY(fx->seam.ended);
+    }
+
+    // A file of the earlier layout chosen with File > Open is upgraded in its
+    // window: cancelled, it is as it was and the database in use stays.
+    void fileOpenUpgradesAnEarlierFileInItsWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("let it finish") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void fileOpenUpgradesAnEarlierFileInItsWindow()
+    {
+        QFETCH(bool, cancel);
+        showScreen();
+        const QString before = app::session().DatabasePath;
+        const QString earlier = fx->path("earlier.mdb");
+        QVERIFY(QFile::copy(QStringLiteral(OLD_LAYOUT_FILE), earlier));
+        QVERIFY(QFile::setPermissions(earlier, QFile::ReadOwner | QFile::WriteOwner));
+        QFile original(earlier);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        qputenv("TARVIX_TEST_PROGRESS_AFTER_MS", "0"); // this small file upgrades in less than half a second
+        const auto usual = qScopeGuard([] { qunsetenv("TARVIX_TEST_PROGRESS_AFTER_MS"); });
+        QString shown;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmProgress") && w->isVisible()) {
+                    look.stop();
+                    shown = w->windowTitle();
+                    if (cancel)
+                        QTest::keyClick(w, Qt::Key_Escape);
+                }
+        });
+        look.start(0);
+        fx->seam.fileChoices.enqueue({earlier, false});
+        screen()->findChild<QAction *>("mnuFileOpen")->trigger();
+        settle();
+        QCOMPARE(shown, QStringLiteral("Upgrading the database"));
+        QVERIFY(!fx->seam.ended);
+        if (cancel) {
+            QCOMPARE(fx->seam.texts(), QStringList{"The upgrade was cancelled. The database was left unchanged."});
+            QCOMPARE(app::session().DatabasePath, before);
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QCOMPARE(original.readAll(), bytes);
+            QVERIFY(!QFile::exists(earlier + db::kBeforeUpgradeSuffix));
+        } else {
+            QVERIFY(fx->seam.messages.isEmpty());
+            QCOMPARE(app::session().DatabasePath, earlier);
+            QVERIFY(listed().contains("Oak Court"));
+        }
     }
 };
 
