@@ -4,6 +4,7 @@
 #include "cli/csv.h"
 #include "cli/fleetcommands.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "cli/status.h"
 #include "buildings/buildingrules.h"
 #include "buildings/buildingstore.h"
@@ -25,12 +26,6 @@
 #include <memory>
 
 namespace cli {
-
-FleetProgress &fleetProgress()
-{
-    static FleetProgress progress;
-    return progress;
-}
 
 namespace {
 
@@ -132,14 +127,15 @@ int parallelOption(const Invocation &call)
     return n;
 }
 
-// Runs the runner to its end on this thread's event loop.
-void runAll(fleet::Runner &runner)
+// Runs the runner to its end on this thread's event loop, `doing` on the
+// progress line with the building that ended last.
+void runAll(fleet::Runner &runner, const QString &doing)
 {
     QEventLoop loop;
     QObject::connect(&runner, &fleet::Runner::allFinished, &loop, &QEventLoop::quit);
-    QObject::connect(&runner, &fleet::Runner::finished, &runner, [&runner](int, const QString &building) {
-        if (fleetProgress())
-            fleetProgress()(runner.finishedCount(), runner.total(), building);
+    const ui::Progress line = progressLine();
+    QObject::connect(&runner, &fleet::Runner::finished, &runner, [&runner, line, doing](int, const QString &building) {
+        ui::tell(line, runner.finishedCount(), runner.total(), QStringLiteral("%1, %2 done:").arg(doing, building));
     });
     runner.start();
     if (runner.running())
@@ -185,7 +181,7 @@ void check(Context &context, const Invocation &call)
         for (const history::Entry &entry : fleet::historyEntries(*results[started[index]]))
             context.record(entry);
     });
-    runAll(runner);
+    runAll(runner, QStringLiteral("Checking controllers"));
 
     int differ = 0, unreached = 0;
     QByteArray csv = csvLine(fleet::checkCsvHeader());
@@ -297,7 +293,7 @@ void writeToMany(Context &context, const Invocation &call, const QString &dataSe
             }
         }
     });
-    runAll(runner);
+    runAll(runner, QStringLiteral("Writing the %1 to controllers").arg(dataSet));
 
     int verified = 0, unreached = 0;
     QStringList lines;

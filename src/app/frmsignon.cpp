@@ -11,6 +11,8 @@
 #include "ui/seam.h"
 #include "ui_frmSignOn.h"
 
+#include <QScopeGuard>
+
 namespace app {
 
 frmSignOn::frmSignOn(QWidget *parent)
@@ -39,23 +41,27 @@ void frmSignOn::load()
     QTimer::singleShot(0, this, &frmSignOn::upgradeFirst);
 }
 
+QString frmSignOn::upgradeInItsWindow(const QString &path, QWidget *parent)
+{
+    ui::ProgressWindow window(QStringLiteral("Upgrading the database"), parent);
+    db::setUpgradeProgress(window.progress());
+    const auto forget = qScopeGuard([] { db::setUpgradeProgress({}); });
+    try {
+        db::Database::open(path)->tableCount();
+    } catch (const db::Cancelled &cancelled) {
+        return cancelled.message();
+    } catch (const db::DbError &) {
+        // The screen that opens it next reports an unusable file.
+    }
+    return {};
+}
+
 // Its progress window keeps the sign-on painted; its Cancel leaves the file
 // as it was, and the sign-on goes on as for a file it cannot use.
 void frmSignOn::upgradeFirst()
 {
     m_opening = true;
-    {
-        ui::ProgressWindow window(QStringLiteral("Upgrading the database"), this);
-        db::setUpgradeProgress(window.progress());
-        try {
-            db::Database::open(startDatabasePath())->tableCount();
-        } catch (const db::Cancelled &cancelled) {
-            m_cancelled = cancelled.message();
-        } catch (const db::DbError &) {
-            // The timer's own open reports an unusable file.
-        }
-        db::setUpgradeProgress({});
-    }
+    m_cancelled = upgradeInItsWindow(startDatabasePath(), this);
     m_opening = false;
     if (std::exchange(m_timerDue, false))
         tmrSignOn_Timer(); // may close this screen: nothing after it
@@ -114,6 +120,12 @@ void frmSignOn::chooseDatabaseFile()
     if (accessimport::isAccessFile(s.DatabasePath)) {
         if (const std::optional<QString> imported = accessimport::offerImport(s.DatabasePath, screens().find(ScreenId::SignOn)))
             s.DatabasePath = *imported;
+    } else if (const QString cancelled = upgradeInItsWindow(s.DatabasePath, screens().find(ScreenId::SignOn));
+               !cancelled.isEmpty()) {
+        // Another file, or none (which ends the program).
+        ui::notice(cancelled);
+        chooseDatabaseFile();
+        return;
     }
     screens().show(ScreenId::BldgSelect);
     screens().unload(ScreenId::SignOn);

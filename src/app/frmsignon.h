@@ -29,6 +29,12 @@ public:
     // screen with the file chosen (or imported); none chosen ends the program.
     static void chooseDatabaseFile();
 
+    // Opens `path` once, so a file of the earlier layout is upgraded now,
+    // under the window "Upgrading the database". The reason to say when the
+    // person cancelled it (the file is then as it was); empty otherwise, the
+    // file's other faults left to the screen that uses it.
+    static QString upgradeInItsWindow(const QString &path, QWidget *parent);
+
     explicit frmSignOn(QWidget *parent = nullptr);
     ~frmSignOn() override;
     void load() override;

@@ -360,6 +360,11 @@ void frmBldgSelect::mnuFileOpen_Click()
             return;
         s.DatabasePath = *imported;
     } else {
+        // An earlier-layout file is upgraded in its window; cancelled, the database in use stays.
+        if (const QString cancelled = app::frmSignOn::upgradeInItsWindow(choice.path, this); !cancelled.isEmpty()) {
+            ui::notice(cancelled);
+            return;
+        }
         s.DatabasePath = choice.path;
     }
     // A file chosen here is for this run, as before; the next start no longer

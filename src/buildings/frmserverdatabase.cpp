@@ -5,9 +5,15 @@
 #include "app/sessionstate.h"
 #include "buildings/serverfields.h"
 #include "db/buildingtables.h"
+#include "db/copydatabase.h"
+#include "db/serveraddress.h"
 #include "ui/dialogkeys.h"
+#include "ui/progresswindow.h"
 #include "ui/seam.h"
+#include "ui/waitstate.h"
 #include "ui_frmServerDatabase.h"
+
+#include <QFileInfo>
 
 namespace buildings {
 
@@ -16,6 +22,7 @@ frmServerDatabase::frmServerDatabase(QWidget *parent)
 {
     ui->setupUi(this);
     connect(ui->cmdOpen, &QPushButton::clicked, this, &frmServerDatabase::cmdOpen_Click);
+    connect(ui->cmdCopy, &QPushButton::clicked, this, &frmServerDatabase::cmdCopy_Click);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &frmServerDatabase::cmdCancel_Click);
     connect(ui->mnuFileClose, &QAction::triggered, this, &frmServerDatabase::cmdCancel_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmServerDatabase::mnuFileExit_Click);
@@ -41,20 +48,30 @@ void frmServerDatabase::load()
     ui->chkVerify->setChecked(fields.verified);
     ui->chkVerify->setEnabled(fields.encrypted);
     m_rootCert = fields.rootCert;
+    const QString inUse = app::session().DatabasePath;
+    ui->cmdCopy->setEnabled(!inUse.isEmpty() && !db::isServerAddress(inUse));
     ui->txtHost->setFocus();
 }
 
-void frmServerDatabase::cmdOpen_Click()
+QString frmServerDatabase::typedAddress()
 {
     const auto read = serverAddressOf({ui->txtHost->text(), ui->txtPort->text(), ui->txtDatabase->text(),
                                        ui->txtUser->text(), ui->chkEncrypted->isChecked(),
                                        ui->chkEncrypted->isChecked() && ui->chkVerify->isChecked(), m_rootCert});
     if (const auto *problem = std::get_if<QString>(&read)) {
         ui::notice(*problem);
-        return;
+        return {};
     }
     const QString address = db::serverAddressText(std::get<db::ServerAddress>(read));
     db::Database::keepPassword(address, ui->txtPassword->text());
+    return address;
+}
+
+void frmServerDatabase::cmdOpen_Click()
+{
+    const QString address = typedAddress();
+    if (address.isEmpty())
+        return;
     try {
         if (!db::Database::open(address)->walkTo(db::kMainTable))
             throw db::DbError("no Main table");
@@ -73,6 +90,36 @@ void frmServerDatabase::cmdOpen_Click()
         ui::notice(QStringLiteral("The server database is open, but it could not be remembered for the next start."));
     app::screens().unload(app::ScreenId::ServerDatabase);
     app::screens().reload(app::ScreenId::BldgSelect);
+}
+
+// The file in use stays in use: Open then changes to the server, once the
+// person has seen the copy is there.
+void frmServerDatabase::cmdCopy_Click()
+{
+    const QString file = app::session().DatabasePath;
+    const QString address = typedAddress();
+    if (address.isEmpty())
+        return;
+    QString said;
+    {
+        ui::ProgressWindow window(QStringLiteral("Copying to the server"), this);
+        ui::WaitScope wait;
+        try {
+            const db::CopyResult copied = db::copyDatabase(file, address, window.progress());
+            said = QStringLiteral("The buildings of %1 were copied onto the server: %2 tables, %3 rows. Choose Open "
+                                  "to use the server database.")
+                       .arg(QFileInfo(file).fileName())
+                       .arg(copied.tables)
+                       .arg(copied.rows);
+        } catch (const db::FileRefused &refused) {
+            said = refused.message(); // cancelled, or the server already holds buildings
+        } catch (const db::DbError &error) {
+            // The client library's reason, as for Open: never the password.
+            said = QStringLiteral("The buildings could not be copied (%1). Nothing was copied.")
+                       .arg(QString::fromStdString(error.what()).trimmed());
+        }
+    }
+    ui::notice(said);
 }
 
 void frmServerDatabase::cmdCancel_Click()

@@ -1,7 +1,7 @@
 #include "import/importflow.h"
 #include "import/accessimport.h"
-#include "import/frmimporting.h"
 #include "ui/programtitle.h"
+#include "ui/progresswindow.h"
 #include "ui/seam.h"
 #include "ui/waitstate.h"
 
@@ -29,10 +29,13 @@ std::optional<QString> offerImport(const QString &source, QWidget *parent)
     AccessImport import(source, choice.path);
     Outcome outcome;
     {
-        frmImporting window(parent);
-        QObject::connect(&import, &AccessImport::progress, &window, &frmImporting::showStep);
-        QObject::connect(&window, &frmImporting::cancelRequested, &import, &AccessImport::cancel);
-        window.show();
+        ui::ProgressWindow window(kImportCaption, parent);
+        const ui::Progress progress = window.progress();
+        QObject::connect(&import, &AccessImport::progress, &window, [progress](const QString &name, int done, int total) {
+            progress(done, total, QStringLiteral("Reading %1").arg(name));
+        });
+        // The child may be deep in one large table: Cancel stops it at once.
+        QObject::connect(&window, &ui::ProgressWindow::cancelRequested, &import, &AccessImport::cancel);
         ui::WaitScope wait;
         outcome = import.run();
     }

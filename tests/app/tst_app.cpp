@@ -12,6 +12,7 @@
 #include "db/buildingtables.h"
 #include "support/appfixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,9 +20,12 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -282,6 +286,75 @@ private Q_SLOTS:
                  qPrintable(status));
         QVERIFY(app::session().StartWarning.isEmpty()); // said once
         QVERIFY(fx.seam.messages.isEmpty());
+    }
+
+    // A file of the earlier layout is upgraded under the sign-on in the
+    // window "Upgrading the database"; each way to cancel it leaves the file
+    // byte for byte as it was, says so, and asks for another file, which is
+    // upgraded in its window too.
+    void upgradeAtTheSignOnInItsWindow_data()
+    {
+        QTest::addColumn<QString>("how"); // empty: let it finish
+        QTest::newRow("let it finish") << QString();
+        QTest::newRow("Cancel clicked") << "click";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("the window's close button") << "close";
+    }
+    void upgradeAtTheSignOnInItsWindow()
+    {
+        QFETCH(QString, how);
+        AppFixture fx;
+        registerStartScreens();
+        writeFile(fx.path("setup.txt"), "CommPort=1\r\n" + fx.path("default.txt").toUtf8() + "\r\n");
+        const QString file = fx.path("TarvixRemote.mdb");
+        const QString chosen = fx.path("chosen.mdb");
+        for (const QString &path : {file, chosen}) {
+            QVERIFY(QFile::copy(QStringLiteral(OLD_LAYOUT_FILE), path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        }
+        const QByteArray original = readAll(file);
+        fx.seam.fileChoices.enqueue({chosen, false});
+        // This small file upgrades in less than the usual half second.
+        qputenv("TARVIX_TEST_PROGRESS_AFTER_MS", "0");
+        const auto usual = qScopeGuard([] { qunsetenv("TARVIX_TEST_PROGRESS_AFTER_MS"); });
+        QStringList seen;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QLatin1String("frmProgress") || !w->isVisible() || w->property("seen").toBool())
+                    continue;
+                w->setProperty("seen", true);
+                seen << w->windowTitle() + QLatin1Char('|') + w->findChild<QLabel *>("lblCount")->text();
+                if (how == QLatin1String("click"))
+                    QTest::mouseClick(w->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+                else if (how == QLatin1String("escape"))
+                    QTest::keyClick(w, Qt::Key_Escape);
+                else if (how == QLatin1String("close"))
+                    w->windowHandle()->close();
+            }
+        });
+        look.start(0);
+        auto *signOn = qobject_cast<app::frmSignOn *>(app::screens().show(app::ScreenId::SignOn));
+        testsupport::settle(); // the upgrade, under the sign-on
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen[0].startsWith(QStringLiteral("Upgrading the database|1 of ")), qPrintable(seen[0]));
+        signOn->tmrSignOn_Timer();
+        testsupport::settle();
+        const QStringList beside = QDir(fx.folder()).entryList({"*.mdb*"}, QDir::Files);
+        if (how.isEmpty()) {
+            QVERIFY(fx.seam.messages.isEmpty());
+            QCOMPARE(beside, (QStringList{"chosen.mdb", "TarvixRemote.mdb", "TarvixRemote.mdb.before-upgrade"}));
+            auto *buildingScreen = app::screens().find(app::ScreenId::BldgSelect);
+            QVERIFY(buildingScreen && buildingScreen->findChild<QListWidget *>("lstLocation")->count() > 1);
+            return;
+        }
+        const QString cancelled = QStringLiteral("The upgrade was cancelled. The database was left unchanged.");
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(readAll(file), original);
+        QCOMPARE(readAll(chosen), original);
+        QCOMPARE(beside, (QStringList{"chosen.mdb", "TarvixRemote.mdb"}));
+        QCOMPARE(fx.seam.texts(), (QStringList{cancelled, "Please Select a Data Base", cancelled,
+                                               "Please Select a Data Base", "No Data Base Available"}));
     }
 
     void laterStartReadsThePortAndAsksForAMissingDatabase()

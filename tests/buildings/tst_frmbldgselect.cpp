@@ -6,6 +6,8 @@
 #include "app/databasechoice.h"
 #include "buildings/frmserverdatabase.h"
 #include "db/buildingtables.h"
+#include "db/copydatabase.h"
+#include "db/upgrade.h"
 #include "db/serveraddress.h"
 #include "support/appfixture.h"
 #include "support/testserver.h"
@@ -18,7 +20,9 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 using testsupport::AppFixture;
 using testsupport::settle;
@@ -424,6 +428,91 @@ private Q_SLOTS:
         QVERIFY(fx->seam.ended);
     }
 
+    // The file in use copied onto a server from the server window, under a
+    // progress window: only onto a server holding no buildings, all of it or
+    // (cancelled) none of it; the file stays in use until Open.
+    void fileIsCopiedOntoAServer_data()
+    {
+        QTest::addColumn<QString>("server"); // "empty", "holding" buildings already, or "cancelled" while copying
+        QTest::addColumn<QString>("said");   // how the message starts
+        QTest::newRow("onto an empty server") << "empty" << "The buildings of own.mdb were copied onto the server: ";
+        QTest::newRow("onto a server holding buildings")
+            << "holding" << "The target database already holds buildings. Nothing was copied.";
+        QTest::newRow("cancelled in its progress window") << "cancelled" << "The copy was cancelled. Nothing was copied.";
+    }
+    void fileIsCopiedOntoAServer()
+    {
+        if (!testsupport::suiteOnServer())
+            QSKIP("needs the test cluster");
+        QFETCH(QString, server);
+        QFETCH(QString, said);
+        const QString file = fx->path("own.mdb");
+        db::createBuildingDatabase(file);
+        app::session().DatabasePath = file;
+        showScreen();
+        addThroughScreen("Oak Court");
+        addThroughScreen("Elm Row");
+        QString name;
+        const QString address = testsupport::freshServerDatabase(&name);
+        const auto mainOf = [](const QString &database) {
+            QList<QStringList> rows;
+            for (const QStringList &row : tableRows(database, db::kMainTable))
+                rows << row.mid(0, 2);
+            return rows;
+        };
+        QList<QStringList> before{{"1", "Add Location"}};
+        if (server == QLatin1String("holding")) {
+            QVERIFY(db::copyDatabase(file, address).rows > 0);
+            before = mainOf(file);
+            QCOMPARE(before.size(), 3);
+        }
+
+        screen()->findChild<QAction *>("mnuFileOpenServer")->trigger();
+        settle();
+        app::Screen *dialog = app::screens().find(app::ScreenId::ServerDatabase);
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>("txtHost")->setText(testsupport::serverSocketFolder());
+        dialog->findChild<QLineEdit *>("txtPort")->setText("5432");
+        dialog->findChild<QLineEdit *>("txtDatabase")->setText(name);
+        dialog->findChild<QLineEdit *>("txtUser")->setText("tarvix");
+        // The progress window from the first step on, with Cancel pressed there.
+        qputenv("TARVIX_TEST_PROGRESS_AFTER_MS", "0");
+        const auto usual = qScopeGuard([] { qunsetenv("TARVIX_TEST_PROGRESS_AFTER_MS"); });
+        QString shown;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmProgress") && w->isVisible()) {
+                    look.stop();
+                    shown = w->windowTitle();
+                    if (server == QLatin1String("cancelled"))
+                        QTest::mouseClick(w->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+                }
+        });
+        look.start(0);
+        QPushButton *copy = dialog->findChild<QPushButton *>("cmdCopy");
+        QVERIFY(copy->isEnabled());
+        QTest::mouseClick(copy, Qt::LeftButton);
+        settle();
+        QVERIFY2(fx->seam.lastText().startsWith(said), qPrintable(fx->seam.lastText()));
+        QCOMPARE(shown, server == QLatin1String("holding") ? QString() : QStringLiteral("Copying to the server"));
+        QCOMPARE(app::session().DatabasePath, file);
+        QVERIFY(app::screens().find(app::ScreenId::ServerDatabase));
+        if (server == QLatin1String("empty")) {
+            QCOMPARE(mainOf(address), mainOf(file));
+            QCOMPARE(tableRows(address, "Settings:Elm Row"), tableRows(file, "Settings:Elm Row"));
+            // Open then makes it the database in use, where there is nothing more to copy.
+            QTest::mouseClick(dialog->findChild<QPushButton *>("cmdOpen"), Qt::LeftButton);
+            settle();
+            QCOMPARE(app::session().DatabasePath, address);
+            screen()->findChild<QAction *>("mnuFileOpenServer")->trigger();
+            settle();
+            QVERIFY(!app::screens().find(app::ScreenId::ServerDatabase)->findChild<QPushButton *>("cmdCopy")->isEnabled());
+        } else {
+            QCOMPARE(mainOf(address), before);
+        }
+    }
+
     // File > Open Server Database on a real server, as a role that must give
     // its password: a refused open changes nothing and never shows the
     // password; an open one becomes the database in use and the next
@@ -564,6 +653,58 @@ private Q_SLOTS:
         screen()->findChild<QAction *>("mnuFileOpen")->trigger();
         QCOMPARE(fx->seam.lastText(), QStringLiteral("You Must Select A DataBase!"));
         QVERIFY(fx->seam.ended);
+    }
+
+    // A file of the earlier layout chosen with File > Open is upgraded in its
+    // window: cancelled, it is as it was and the database in use stays.
+    void fileOpenUpgradesAnEarlierFileInItsWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("let it finish") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void fileOpenUpgradesAnEarlierFileInItsWindow()
+    {
+        QFETCH(bool, cancel);
+        showScreen();
+        const QString before = app::session().DatabasePath;
+        const QString earlier = fx->path("earlier.mdb");
+        QVERIFY(QFile::copy(QStringLiteral(OLD_LAYOUT_FILE), earlier));
+        QVERIFY(QFile::setPermissions(earlier, QFile::ReadOwner | QFile::WriteOwner));
+        QFile original(earlier);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        qputenv("TARVIX_TEST_PROGRESS_AFTER_MS", "0"); // this small file upgrades in less than half a second
+        const auto usual = qScopeGuard([] { qunsetenv("TARVIX_TEST_PROGRESS_AFTER_MS"); });
+        QString shown;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmProgress") && w->isVisible()) {
+                    look.stop();
+                    shown = w->windowTitle();
+                    if (cancel)
+                        QTest::keyClick(w, Qt::Key_Escape);
+                }
+        });
+        look.start(0);
+        fx->seam.fileChoices.enqueue({earlier, false});
+        screen()->findChild<QAction *>("mnuFileOpen")->trigger();
+        settle();
+        QCOMPARE(shown, QStringLiteral("Upgrading the database"));
+        QVERIFY(!fx->seam.ended);
+        if (cancel) {
+            QCOMPARE(fx->seam.texts(), QStringList{"The upgrade was cancelled. The database was left unchanged."});
+            QCOMPARE(app::session().DatabasePath, before);
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QCOMPARE(original.readAll(), bytes);
+            QVERIFY(!QFile::exists(earlier + db::kBeforeUpgradeSuffix));
+        } else {
+            QVERIFY(fx->seam.messages.isEmpty());
+            QCOMPARE(app::session().DatabasePath, earlier);
+            QVERIFY(listed().contains("Oak Court"));
+        }
     }
 };
 

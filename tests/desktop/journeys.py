@@ -13,6 +13,7 @@ import select
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 from desktop import STEP_TIMEOUT, Desktop, JourneyFailed, check, seconds, wait_until
@@ -837,6 +838,113 @@ def write_many(d):
         check(("654321" in shown) == (i < 3), f"the database of {name} says otherwise: {shown}")
     d.close_window("Write to Many Controllers")
     d.gone("Write to Many Controllers")
+
+class SlowComputer:
+    """The program on a computer many times slower than this one, from the
+    moment `begun` exists: the driver lets it run a hundredth of a second in
+    every tenth (SIGCONT, SIGSTOP), so a wait of a fraction of a second here
+    lasts seconds, as a large file's would, while the window system and the
+    driver's own looks go on at full speed."""
+
+    def __init__(self, pid, begun, running=0.01, period=0.1):
+        self._pid = pid
+        self._over = threading.Event()
+        self._thread = threading.Thread(target=self._run, args=(begun, running, period), daemon=True)
+        self._thread.start()
+
+    def _run(self, begun, running, period):
+        while not os.path.exists(begun) and not self._over.wait(0.001):
+            pass
+        try:
+            while not self._over.is_set():
+                os.kill(self._pid, signal.SIGCONT)
+                time.sleep(running)
+                if self._over.is_set():
+                    break
+                os.kill(self._pid, signal.SIGSTOP)
+                self._over.wait(period - running)
+        except ProcessLookupError:
+            return
+        try:
+            os.kill(self._pid, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
+
+    def end(self):
+        self._over.set()
+        self._thread.join()
+
+
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+UPGRADE_TITLE = "Upgrading the database"
+
+
+def start_upgrading(d):
+    """The program started on a database of the earlier layout, on a slow
+    computer once the upgrade has begun."""
+    d.program = d._spawn([d.tool("tarvix"), "--app-dir", d.app_dir], "tarvix.log")
+    # The upgrade's first act is the copy it keeps of the file.
+    return SlowComputer(d.program.pid, os.path.join(d.app_dir, "TarvixRemote.mdb.before-upgrade"))
+
+
+def upgrade_count(window):
+    """The upgrade window's "N of M", as (N, M)."""
+    def count():
+        for label in window.find_all("label"):
+            words = (label.name or "").split()
+            if len(words) == 3 and words[1] == "of" and words[0].isdigit() and words[2].isdigit():
+                return int(words[0]), int(words[2])
+        return None
+    done, total = wait_until('"N of M" in the upgrade\'s window', count)
+    check(0 < done <= total, f"the upgrade's window counts {done} of {total}")
+    return done, total
+
+
+@journey
+def upgrade_progress(d):
+    """A database of the earlier layout, of two thousand buildings, opened at
+    the start: the window "Upgrading the database" counts its steps; its
+    Cancel leaves the file byte for byte as it was and says so, and the next
+    start lets the upgrade finish and lists the buildings. The upgrade must
+    outlast the driver's looks at its window: a faster upgrade wants more
+    buildings."""
+    d.new_folder()
+    database = os.path.join(d.app_dir, "TarvixRemote.mdb")
+    os.remove(database)
+    subprocess.run([d.tool("earlier_layout_file"), database, "2000"], check=True, env=d.env, timeout=seconds(60))
+    os.chmod(database, 0o600)
+    original = file_bytes(database)
+
+    # Cancel, the window's one button, has the keys once the window is on
+    # the display: Return presses it at once, where finding it through the
+    # accessibility tree would cost the upgrade most of its time.
+    slow = start_upgrading(d)
+    wait_until(f'the window "{UPGRADE_TITLE}" on the display, taking the keys',
+               lambda: d._mapped(UPGRADE_TITLE)
+               and d._window_id(UPGRADE_TITLE) == d.xdotool("getactivewindow").strip(), timeout=seconds(40))
+    d.key("Return")
+    d.expect_message("The upgrade was cancelled. The database was left unchanged.", timeout=seconds(40))
+    slow.end()
+    d.expect_message("Please Select a Data Base")
+    d.window("Open").button("Cancel").click()
+    d.expect_message("No Data Base Available")
+    d.program_exit()
+    check(file_bytes(database) == original, "the cancelled upgrade changed the file")
+    beside = sorted(name for name in os.listdir(d.app_dir) if name.startswith("TarvixRemote.mdb"))
+    check(beside == ["TarvixRemote.mdb"], f"the cancelled upgrade left {beside}")
+
+    slow = start_upgrading(d)
+    upgrade_count(d.window(UPGRADE_TITLE, timeout=seconds(40)))
+    slow.end()
+    screen = d.window("Building Selection", timeout=seconds(40))
+    screen.find("list item", "Building 1")
+    check(file_bytes(database + ".before-upgrade") == original, "the copy kept before the upgrade is not the file")
+    screen.button("Exit").click()
+    d.program_exit()
 
 
 def main():

@@ -11,8 +11,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -81,16 +83,28 @@ private Q_SLOTS:
         fx->seam.answers.enqueue(ui::Answer::No);
         openThroughMenu();
 
-        // Cancel pressed in the progress window while the file is read.
+        // Cancel pressed in the progress window while the file is read: the
+        // window is shown from the first building on (a small file is read
+        // before the usual half second).
         fx->seam.fileChoices.enqueue({source, false});
         fx->seam.answers.enqueue(ui::Answer::Yes);
         fx->seam.fileChoices.enqueue({fx->path("new.mdb"), false});
-        QTimer::singleShot(0, this, [] {
+        qputenv("TARVIX_TEST_PROGRESS_AFTER_MS", "0");
+        const auto usual = qScopeGuard([] { qunsetenv("TARVIX_TEST_PROGRESS_AFTER_MS"); });
+        QString shown;
+        QTimer press;
+        connect(&press, &QTimer::timeout, this, [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("frmImporting") && w->isVisible())
+                if (w->objectName() == QLatin1String("frmProgress") && w->isVisible()) {
+                    shown = w->windowTitle() + QLatin1Char('|') + w->findChild<QLabel *>("lblWhat")->text() +
+                            QLatin1Char('|') + w->findChild<QLabel *>("lblCount")->text();
                     QTest::mouseClick(w->findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+                    press.stop();
+                }
         });
+        press.start(0);
         openThroughMenu();
+        QCOMPARE(shown, QStringLiteral("Importing Buildings|Reading Oak Court|1 of 10"));
         QCOMPARE(fx->seam.texts(), (QStringList{question(), question(),
                                                 accessimport::why::cancelled()}));
         QCOMPARE(app::session().DatabasePath, current);
