@@ -309,10 +309,9 @@ std::shared_ptr<Database> Database::connect(const QString &path, bool mustExist)
         throw FileDamaged(damagedMessage(database->m_path));
     }
     if (layout == Layout::Earlier) {
-        // The file is replaced whole by its upgraded copy: this connection
-        // must not hold the file it had.
-        database->m_db.close();
-        upgradeEarlierLayout(database->m_path);
+        // The file is replaced whole by its upgraded copy: the upgrade
+        // closes this connection, which must not hold the file it had.
+        upgradeEarlierLayout(database->m_db, database->m_path);
         database->openConnection();
         layout = detectLayout(database->m_db);
         if (layout != Layout::Current)

@@ -9,6 +9,7 @@
 #include <QSqlError>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -68,13 +69,15 @@ private:
 };
 
 // Read in two statements, not two per table: a file of 30,001 tables spends
-// its time preparing statements, not reading rows.
+// its time preparing statements, not reading rows. Every name is the main
+// file's, so the engine looks nowhere else for it.
 std::vector<OldTable> readTables(QSqlDatabase &old)
 {
     std::vector<OldTable> tables;
     QHash<QString, size_t> positions;
     {
-        QSqlQuery query = run(old, QStringLiteral("SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c "
+        QSqlQuery query = run(old, QStringLiteral("SELECT m.name, c.name FROM main.sqlite_master m, "
+                                                  "pragma_table_info(m.name, 'main') c "
                                                   "WHERE m.type = 'table' ORDER BY m.rowid, c.cid"));
         while (query.next()) {
             const QString name = query.value(0).toString();
@@ -96,9 +99,9 @@ std::vector<OldTable> readTables(QSqlDatabase &old)
             throw DbError("a table has no columns or more than the layout holds");
     // Each table's first index, by its first column; the earlier layout named
     // it "<table> (index <name>)".
-    QSqlQuery indexes = run(old, QStringLiteral("SELECT m.name, m.tbl_name, c.name FROM sqlite_master m, "
-                                                "pragma_index_info(m.name) c WHERE m.type = 'index' AND m.sql IS NOT NULL "
-                                                "AND c.seqno = 0 ORDER BY m.rowid"));
+    QSqlQuery indexes = run(old, QStringLiteral("SELECT m.name, m.tbl_name, c.name FROM main.sqlite_master m, "
+                                                "pragma_index_info(m.name, 'main') c WHERE m.type = 'index' "
+                                                "AND m.sql IS NOT NULL AND c.seqno = 0 ORDER BY m.rowid"));
     while (indexes.next()) {
         const auto found = positions.constFind(indexes.value(1).toString());
         if (found == positions.cend() || !tables[found.value()].indexName.isEmpty())
@@ -156,23 +159,34 @@ void exec(QSqlQuery &query, const QVariantList &bindings)
         throw DbError(query.lastError().text().toStdString());
 }
 
-// The old file is attached to the new one's connection as `earlier`: each
-// table's rows go across in one statement, inside the engine.
-void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui::Progress &progress)
+// The new file is attached to the old one's connection as `upgraded`, so the
+// old schema, 60,000 objects at 10,000 buildings, is read once: each table's
+// rows go across in one statement, inside the engine.
+void convert(QSqlDatabase &connection, const std::vector<OldTable> &tables, const ui::Progress &progress)
 {
-    for (const QString &statement : schemaStatements())
-        run(target, statement);
-    QSqlQuery entry = prepared(target, QStringLiteral("INSERT INTO tarvix_tables (id, name, name_key, columns, "
-                                                      "index_name, index_column) VALUES (?, ?, ?, ?, ?, ?)"));
     const qint64 steps = 2 * qint64(tables.size());
+    // The catalog a hundred tables to a statement.
+    constexpr size_t kEntriesPerStatement = 100;
+    for (size_t first = 0; first < tables.size(); first += kEntriesPerStatement) {
+        const size_t end = std::min(tables.size(), first + kEntriesPerStatement);
+        QStringList groups;
+        QVariantList bindings;
+        for (size_t i = first; i < end; ++i) {
+            const OldTable &table = tables[i];
+            const QVariant noIndex;
+            groups << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+            bindings << qint64(i) + 1 << table.name << nameKey(table.name) << encodeColumns(table.columns)
+                     << (table.indexName.isEmpty() ? noIndex : QVariant(table.indexName))
+                     << (table.indexName.isEmpty() ? noIndex : QVariant(table.indexColumn));
+        }
+        run(connection, QStringLiteral("INSERT INTO upgraded.tarvix_tables (id, name, name_key, columns, index_name, "
+                                       "index_column) VALUES ") + groups.join(QStringLiteral(", ")),
+            bindings);
+    }
     QHash<qint64, qint64> copied;
     for (size_t i = 0; i < tables.size(); ++i) {
         const OldTable &table = tables[i];
         const qint64 id = qint64(i) + 1;
-        const QVariant noIndex;
-        exec(entry, {id, table.name, nameKey(table.name), encodeColumns(table.columns),
-                     table.indexName.isEmpty() ? noIndex : QVariant(table.indexName),
-                     table.indexName.isEmpty() ? noIndex : QVariant(table.indexColumn)});
         QStringList targets;
         QStringList values;
         for (int column = 0; column < table.columns.size(); ++column) {
@@ -182,10 +196,10 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui
         }
         // Tables made by another program have no order column; rowid is the nearest thing.
         const QString order = table.hasOrderColumn ? quotedEarlierName(kOrderColumn) : QStringLiteral("rowid");
-        QSqlQuery rows = prepared(target, QStringLiteral("INSERT INTO tarvix_rows (table_id, seq, %1) SELECT ?, "
-                                                         "row_number() OVER (ORDER BY %2), %3 FROM earlier.%4")
-                                              .arg(targets.join(QStringLiteral(", ")), order,
-                                                   values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
+        QSqlQuery rows = prepared(connection, QStringLiteral("INSERT INTO upgraded.tarvix_rows (table_id, seq, %1) "
+                                                             "SELECT ?, row_number() OVER (ORDER BY %2), %3 FROM main.%4")
+                                                  .arg(targets.join(QStringLiteral(", ")), order,
+                                                       values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
         exec(rows, {id});
         copied.insert(id, rows.numRowsAffected());
         if (!ui::tell(progress, qint64(i) + 1, steps, QStringLiteral("Copying %1").arg(table.name)))
@@ -193,7 +207,7 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui
     }
 
     // The check: every table, in its order, and every table's row count.
-    QSqlQuery names = run(target, QStringLiteral("SELECT id, name FROM tarvix_tables ORDER BY id"));
+    QSqlQuery names = run(connection, QStringLiteral("SELECT id, name FROM upgraded.tarvix_tables ORDER BY id"));
     size_t position = 0;
     while (names.next()) {
         if (position >= tables.size() || names.value(1).toString() != tables[position].name ||
@@ -204,7 +218,8 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui
     if (position != tables.size())
         throw DbError("the upgraded table list differs");
     QHash<qint64, qint64> counted;
-    QSqlQuery counts = run(target, QStringLiteral("SELECT table_id, COUNT(*) FROM tarvix_rows GROUP BY table_id"));
+    QSqlQuery counts = run(connection, QStringLiteral("SELECT table_id, COUNT(*) FROM upgraded.tarvix_rows "
+                                                      "GROUP BY table_id"));
     while (counts.next())
         counted.insert(counts.value(0).toLongLong(), counts.value(1).toLongLong());
     // The old counts a few hundred tables to a statement.
@@ -213,8 +228,8 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui
         const size_t end = std::min(tables.size(), first + kCountsPerStatement);
         QStringList counts;
         for (size_t i = first; i < end; ++i)
-            counts << QStringLiteral("(SELECT COUNT(*) FROM earlier.%1)").arg(quotedEarlierName(tables[i].name));
-        QSqlQuery before = run(target, QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
+            counts << QStringLiteral("(SELECT COUNT(*) FROM main.%1)").arg(quotedEarlierName(tables[i].name));
+        QSqlQuery before = run(connection, QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
         if (!before.next())
             throw DbError("the old row counts could not be read");
         for (size_t i = first; i < end; ++i) {
@@ -226,6 +241,17 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui
                 throw Cancelled(kCancelledText);
         }
     }
+}
+
+// The new file with the schema and nothing else, made on a connection of its own.
+void makeSchema(const QString &part)
+{
+    Connection target(part);
+    run(target.db(), QStringLiteral("PRAGMA journal_mode = OFF"));
+    run(target.db(), QStringLiteral("BEGIN"));
+    for (const QString &statement : schemaStatements())
+        run(target.db(), statement);
+    run(target.db(), QStringLiteral("COMMIT"));
 }
 
 void removeFile(const QString &path)
@@ -252,24 +278,36 @@ void setUpgradeProgress(ui::Progress progress) { upgradeProgress() = std::move(p
 
 void upgradeEarlierLayout(const QString &path)
 {
+    std::optional<Connection> old;
+    try {
+        old.emplace(path);
+    } catch (const DbError &error) {
+        throw FileRefused(QStringLiteral("The database could not be brought to this version's layout (%1). "
+                                         "It was left unchanged.")
+                              .arg(QString::fromStdString(error.what())));
+    }
+    upgradeEarlierLayout(old->db(), path);
+}
+
+void upgradeEarlierLayout(QSqlDatabase &connection, const QString &path)
+{
     const QString part = path + QStringLiteral(".upgrading");
-    removeFile(part); // left by an upgrade that was cut off
     QString copy;
     try {
+        removeFile(part); // left by an upgrade that was cut off
         copy = keepCopy(path);
-        {
-            Connection old(path);
-            const std::vector<OldTable> tables = readTables(old.db());
-            Connection target(part);
-            // Nothing but this file, discarded on failure, is written.
-            run(target.db(), QStringLiteral("PRAGMA journal_mode = OFF"));
-            run(target.db(), QStringLiteral("PRAGMA synchronous = OFF"));
-            run(target.db(), QStringLiteral("PRAGMA cache_size = -65536"));
-            run(target.db(), QStringLiteral("ATTACH DATABASE ? AS earlier"), {path});
-            run(target.db(), QStringLiteral("BEGIN"));
-            convert(target.db(), tables, upgradeProgress());
-            run(target.db(), QStringLiteral("COMMIT"));
-        }
+        const std::vector<OldTable> tables = readTables(connection);
+        makeSchema(part);
+        // Nothing but the new file, discarded on failure, is written; the
+        // old one is only read.
+        run(connection, QStringLiteral("ATTACH DATABASE ? AS upgraded"), {part});
+        run(connection, QStringLiteral("PRAGMA upgraded.journal_mode = OFF"));
+        run(connection, QStringLiteral("PRAGMA upgraded.synchronous = OFF"));
+        run(connection, QStringLiteral("PRAGMA upgraded.cache_size = -65536"));
+        run(connection, QStringLiteral("BEGIN"));
+        convert(connection, tables, upgradeProgress());
+        run(connection, QStringLiteral("COMMIT"));
+        connection.close();
         flushToDisk(part);
         // A journal beside the old file would be played into the new one.
         if (QFileInfo::exists(path + QStringLiteral("-journal")) || QFileInfo::exists(path + QStringLiteral("-wal")))
@@ -280,6 +318,7 @@ void upgradeEarlierLayout(const QString &path)
         if (error)
             throw DbError(error.message());
     } catch (const DbError &error) {
+        connection.close(); // the work undone with it, and the new file no longer held
         removeFile(part);
         if (!copy.isEmpty())
             QFile::remove(copy); // the file itself is as it was
