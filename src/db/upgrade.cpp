@@ -68,30 +68,99 @@ private:
     QSqlDatabase m_db;
 };
 
-// Read in two statements, not two per table: a file of 30,001 tables spends
-// its time preparing statements, not reading rows. Every name is the main
-// file's, so the engine looks nowhere else for it.
+// The identifiers `sql` quotes, in order; empty when a quote is not closed.
+QStringList quotedNames(const QString &sql)
+{
+    QStringList names;
+    for (qsizetype at = sql.indexOf(QLatin1Char('"')); at >= 0; at = sql.indexOf(QLatin1Char('"'), at + 1)) {
+        QString name;
+        for (++at;; ++at) {
+            if (at >= sql.size())
+                return {};
+            if (sql[at] == QLatin1Char('"')) {
+                if (at + 1 < sql.size() && sql[at + 1] == QLatin1Char('"')) {
+                    name += QLatin1Char('"');
+                    ++at;
+                    continue;
+                }
+                break;
+            }
+            name += sql[at];
+        }
+        names << name;
+    }
+    return names;
+}
+
+// A table as the earlier release made it, read from its statement alone:
+// each one read through the engine costs a look-up among 60,000 names. Only
+// a statement that the release would have written word for word counts.
+std::optional<OldTable> earlierTable(const QString &name, const QString &sql)
+{
+    const QStringList names = quotedNames(sql);
+    if (names.size() < 3 || names[0] != name || names[1] != kOrderColumn)
+        return std::nullopt;
+    OldTable table{name, names.mid(2), true, {}, {}};
+    QString made = QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY")
+                       .arg(quotedEarlierName(name), quotedEarlierName(kOrderColumn));
+    for (const QString &column : table.columns)
+        made += QStringLiteral(", %1 TEXT").arg(quotedEarlierName(column));
+    if (made + QLatin1Char(')') != sql)
+        return std::nullopt;
+    return table;
+}
+
+// The column of an index as the earlier release made it; empty for any other.
+std::optional<QString> earlierIndexColumn(const QString &name, const QString &table, const QString &sql)
+{
+    const QStringList names = quotedNames(sql);
+    if (names.size() != 3 || names[0] != name || names[1] != table ||
+        sql != QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                    .arg(quotedEarlierName(name), quotedEarlierName(table), quotedEarlierName(names[2])))
+        return std::nullopt;
+    return names[2];
+}
+
+// One read of the schema's statements; the engine is asked only about a
+// table or index the earlier release did not make itself.
 std::vector<OldTable> readTables(QSqlDatabase &old)
 {
     std::vector<OldTable> tables;
     QHash<QString, size_t> positions;
+    struct Index {
+        QString name;
+        QString table;
+        QString sql;
+    };
+    std::vector<Index> indexes;
     {
-        QSqlQuery query = run(old, QStringLiteral("SELECT m.name, c.name FROM main.sqlite_master m, "
-                                                  "pragma_table_info(m.name, 'main') c "
-                                                  "WHERE m.type = 'table' ORDER BY m.rowid, c.cid"));
-        while (query.next()) {
-            const QString name = query.value(0).toString();
+        QSqlQuery schema = run(old, QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_master "
+                                                   "WHERE type IN ('table', 'index') ORDER BY rowid"));
+        while (schema.next()) {
+            const QString name = schema.value(1).toString();
+            if (schema.value(0).toString() == QLatin1String("index")) {
+                if (!schema.value(3).isNull()) // an index the engine made for a constraint has no statement
+                    indexes.push_back({name, schema.value(2).toString(), schema.value(3).toString()});
+                continue;
+            }
             if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                 continue; // the engine's own bookkeeping
-            if (tables.empty() || tables.back().name != name) {
-                positions.insert(name, tables.size());
-                tables.push_back({name, {}, false, {}, {}});
+            positions.insert(name, tables.size());
+            if (std::optional<OldTable> made = earlierTable(name, schema.value(3).toString())) {
+                tables.push_back(std::move(*made));
+                continue;
             }
-            const QString column = query.value(1).toString();
-            if (column == kOrderColumn)
-                tables.back().hasOrderColumn = true;
-            else
-                tables.back().columns << column;
+            OldTable table{name, {}, false, {}, {}};
+            QSqlQuery columns = run(old, QStringLiteral("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid"),
+                                    {name});
+            while (columns.next()) {
+                const QString column = columns.value(0).toString();
+                if (column == kOrderColumn)
+                    table.hasOrderColumn = true;
+                else
+                    table.columns << column;
+            }
+            tables.push_back(std::move(table));
         }
     }
     for (const OldTable &table : tables)
@@ -99,20 +168,24 @@ std::vector<OldTable> readTables(QSqlDatabase &old)
             throw DbError("a table has no columns or more than the layout holds");
     // Each table's first index, by its first column; the earlier layout named
     // it "<table> (index <name>)".
-    QSqlQuery indexes = run(old, QStringLiteral("SELECT m.name, m.tbl_name, c.name FROM main.sqlite_master m, "
-                                                "pragma_index_info(m.name, 'main') c WHERE m.type = 'index' "
-                                                "AND m.sql IS NOT NULL AND c.seqno = 0 ORDER BY m.rowid"));
-    while (indexes.next()) {
-        const auto found = positions.constFind(indexes.value(1).toString());
+    for (const Index &index : indexes) {
+        const auto found = positions.constFind(index.table);
         if (found == positions.cend() || !tables[found.value()].indexName.isEmpty())
             continue;
+        std::optional<QString> column = earlierIndexColumn(index.name, index.table, index.sql);
+        if (!column) {
+            QSqlQuery first = run(old, QStringLiteral("SELECT name FROM pragma_index_info(?, 'main') WHERE seqno = 0"),
+                                  {index.name});
+            if (!first.next())
+                continue;
+            column = first.value(0).toString();
+        }
         OldTable &table = tables[found.value()];
-        const QString index = indexes.value(0).toString();
-        table.indexColumn = indexes.value(2).toString();
+        table.indexColumn = *column;
         const QString prefix = table.name + QStringLiteral(" (index ");
-        table.indexName = index.startsWith(prefix) && index.endsWith(QLatin1Char(')'))
-                              ? index.mid(prefix.size(), index.size() - prefix.size() - 1)
-                              : index;
+        table.indexName = index.name.startsWith(prefix) && index.name.endsWith(QLatin1Char(')'))
+                              ? index.name.mid(prefix.size(), index.name.size() - prefix.size() - 1)
+                              : index.name;
     }
     return tables;
 }
