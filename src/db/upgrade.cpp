@@ -9,6 +9,7 @@
 #include <QSqlError>
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -238,23 +239,31 @@ void exec(QSqlQuery &query, const QVariantList &bindings)
 void convert(QSqlDatabase &connection, const std::vector<OldTable> &tables, const ui::Progress &progress)
 {
     const qint64 steps = 2 * qint64(tables.size());
-    // The catalog a hundred tables to a statement.
-    constexpr size_t kEntriesPerStatement = 100;
+    // The catalog ten tables to a statement, prepared once: Qt's driver
+    // binds a long list of values slower than in proportion.
+    constexpr size_t kEntriesPerStatement = 10;
+    const auto entryStatement = [](size_t count) {
+        QStringList groups;
+        for (size_t i = 0; i < count; ++i)
+            groups << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+        return QStringLiteral("INSERT INTO upgraded.tarvix_tables (id, name, name_key, columns, index_name, "
+                              "index_column) VALUES ") + groups.join(QStringLiteral(", "));
+    };
+    QSqlQuery entries = prepared(connection, entryStatement(kEntriesPerStatement));
     for (size_t first = 0; first < tables.size(); first += kEntriesPerStatement) {
         const size_t end = std::min(tables.size(), first + kEntriesPerStatement);
-        QStringList groups;
         QVariantList bindings;
         for (size_t i = first; i < end; ++i) {
             const OldTable &table = tables[i];
             const QVariant noIndex;
-            groups << QStringLiteral("(?, ?, ?, ?, ?, ?)");
             bindings << qint64(i) + 1 << table.name << nameKey(table.name) << encodeColumns(table.columns)
                      << (table.indexName.isEmpty() ? noIndex : QVariant(table.indexName))
                      << (table.indexName.isEmpty() ? noIndex : QVariant(table.indexColumn));
         }
-        run(connection, QStringLiteral("INSERT INTO upgraded.tarvix_tables (id, name, name_key, columns, index_name, "
-                                       "index_column) VALUES ") + groups.join(QStringLiteral(", ")),
-            bindings);
+        if (end - first == kEntriesPerStatement)
+            exec(entries, bindings);
+        else
+            run(connection, entryStatement(end - first), bindings);
     }
     QHash<qint64, qint64> copied;
     for (size_t i = 0; i < tables.size(); ++i) {
@@ -267,10 +276,12 @@ void convert(QSqlDatabase &connection, const std::vector<OldTable> &tables, cons
             // NULL stays NULL; anything else is kept as its text.
             values << QStringLiteral("CAST(%1 AS TEXT)").arg(quotedEarlierName(table.columns[column]));
         }
-        // Tables made by another program have no order column; rowid is the nearest thing.
+        // A row's place in the old order is its place in the new: the order
+        // column's value, or rowid, the nearest thing, in a table made by
+        // another program. Numbering them afresh cost a second of sorting.
         const QString order = table.hasOrderColumn ? quotedEarlierName(kOrderColumn) : QStringLiteral("rowid");
         QSqlQuery rows = prepared(connection, QStringLiteral("INSERT INTO upgraded.tarvix_rows (table_id, seq, %1) "
-                                                             "SELECT ?, row_number() OVER (ORDER BY %2), %3 FROM main.%4")
+                                                             "SELECT ?, %2, %3 FROM main.%4")
                                                   .arg(targets.join(QStringLiteral(", ")), order,
                                                        values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
         exec(rows, {id});
@@ -295,8 +306,9 @@ void convert(QSqlDatabase &connection, const std::vector<OldTable> &tables, cons
                                                       "GROUP BY table_id"));
     while (counts.next())
         counted.insert(counts.value(0).toLongLong(), counts.value(1).toLongLong());
-    // The old counts a few hundred tables to a statement.
-    constexpr size_t kCountsPerStatement = 200;
+    // The old counts twenty tables to a statement: a longer one takes more
+    // than in proportion to prepare.
+    constexpr size_t kCountsPerStatement = 20;
     for (size_t first = 0; first < tables.size(); first += kCountsPerStatement) {
         const size_t end = std::min(tables.size(), first + kCountsPerStatement);
         QStringList counts;
@@ -366,9 +378,12 @@ void upgradeEarlierLayout(QSqlDatabase &connection, const QString &path)
 {
     const QString part = path + QStringLiteral(".upgrading");
     QString copy;
+    std::future<QString> copying;
     try {
         removeFile(part); // left by an upgrade that was cut off
-        copy = keepCopy(path);
+        // The copy is written while the new layout is: it has to be on the
+        // disk only before the rename.
+        copying = std::async(std::launch::async, [path] { return keepCopy(path); });
         const std::vector<OldTable> tables = readTables(connection);
         makeSchema(part);
         // Nothing but the new file, discarded on failure, is written; the
@@ -382,6 +397,7 @@ void upgradeEarlierLayout(QSqlDatabase &connection, const QString &path)
         run(connection, QStringLiteral("COMMIT"));
         connection.close();
         flushToDisk(part);
+        copy = copying.get();
         // A journal beside the old file would be played into the new one.
         if (QFileInfo::exists(path + QStringLiteral("-journal")) || QFileInfo::exists(path + QStringLiteral("-wal")))
             throw DbError("the old file is still being written");
@@ -393,6 +409,13 @@ void upgradeEarlierLayout(QSqlDatabase &connection, const QString &path)
     } catch (const DbError &error) {
         connection.close(); // the work undone with it, and the new file no longer held
         removeFile(part);
+        if (copying.valid()) {
+            try {
+                copy = copying.get();
+            } catch (const DbError &) {
+                // no copy was made
+            }
+        }
         if (!copy.isEmpty())
             QFile::remove(copy); // the file itself is as it was
         if (dynamic_cast<const Cancelled *>(&error))
