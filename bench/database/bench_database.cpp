@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     db::Database::closeAll();
 
     // The same file as the release before laid it out, upgraded on its first
-    // open: told of nothing and watched, alternately, twice each; the best
+    // open: told of nothing and watched, twice each; the best
     // of each counts (a busy machine only slows).
     const QString earlierKept = bench::earlierLayoutDatabase(buildings);
     bench::row(QStringLiteral("file size, %1 SQL tables (earlier layout)").arg(tables),
@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
     qint64 steps = 0;
     double upgradedMegabytes = 0;
     for (int run = 0; run < 4; ++run) {
-        const bool watching = run % 2 == 1;
+        const bool watching = run == 1 || run == 2; // ABBA: a machine slowing down or speeding up favours neither
         const QString earlier = folder.filePath(QStringLiteral("earlier-%1.mdb").arg(run));
         if (!QFile::copy(earlierKept, earlier))
             qFatal("cannot copy the earlier layout");

@@ -69,12 +69,12 @@ int main(int argc, char **argv)
     bench::detail() << "Access file of " << buildings << " buildings, " << tenants << " tenants each: "
                     << QFile(source).size() / 1024 << " KB" << Qt::endl;
 
-    // Told of nothing and watched, alternately, three times each.
+    // Told of nothing and watched, three times each.
     double best = 1e18;
     double watched = 1e18;
     qint64 steps = 0;
     for (int run = 0; run < 2 * kRuns; ++run) {
-        const bool watching = run % 2 == 1;
+        const bool watching = run == 1 || run == 2 || run == 5; // ABBAAB: a drifting machine favours neither
         const QString target = dir.filePath(QStringLiteral("imported-%1.mdb").arg(run));
         accessimport::AccessImport import(source, target);
         bench::Watching watcher;

@@ -124,8 +124,8 @@ private:
 QString thousands(int number) { return QLocale(QLocale::English).toString(number); }
 
 // The copy of the kept file into a new database of the cluster; returns its
-// address. Then the same copy into three more, watched, told of nothing and
-// watched again: the best of each counts. The server then vacuums and
+// address. Then the same copy into three more, watched twice, then told of
+// nothing again: the best of each counts. The server then vacuums and
 // analyzes the first, as its autovacuum would within the minute, so that
 // work does not fall into the figures taken next.
 QString copyOnto(const Cluster &cluster, const QString &kept, int buildings, bool &within)
@@ -139,7 +139,7 @@ QString copyOnto(const Cluster &cluster, const QString &kept, int buildings, boo
     qint64 steps = 0;
     db::CopyResult copied;
     for (int run = 0; run < 4; ++run) {
-        const bool watching = run % 2 == 1;
+        const bool watching = run == 1 || run == 2; // ABBA: a machine slowing down or speeding up favours neither
         const QString name = run == 0 ? kDatabaseName : QStringLiteral("%1_%2").arg(kDatabaseName).arg(run);
         if (run > 0)
             cluster.administer(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE ") + name});
