@@ -20,7 +20,7 @@ private Q_SLOTS:
     void theEngineReadsWhatWasLaidDown_data()
     {
         QTest::addColumn<int>("buildings");
-        QTest::newRow("one building, every table and index on one page") << 1;
+        QTest::newRow("one building, of 250 tenants") << 1;
         QTest::newRow("four hundred, the schema in three levels, Main's index in two") << 400;
     }
     void theEngineReadsWhatWasLaidDown()
