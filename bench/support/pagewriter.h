@@ -20,9 +20,9 @@ public:
     // `pageSize`: a power of two from 512 to 65,536.
     explicit PageWriter(int pageSize);
 
-    // A table of `columns` (the first, the rowid's alias, stored as NULL),
-    // its rows numbered 1, 2, 3 ... in order; each row holds the values of
-    // the columns after the first. Returns its root page.
+    // A table whose first column is the rowid's alias (stored as NULL), its
+    // rows numbered 1, 2, 3 ... in order; each row holds the values of the
+    // columns after that one, kept as text or NULL. Returns its root page.
     quint32 table(const QList<QVariantList> &rows);
     // An index on the value at `column` of each row (0: the first after the
     // rowid's alias), ordered as the engine orders text, then by rowid.
