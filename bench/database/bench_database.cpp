@@ -7,17 +7,20 @@
 // the screen's reload not counted: that is the building screen's load)
 // takes under 10 ms; the same first load with nothing read yet (no
 // connection open, Main not in memory) under 50 ms. The upgrade of the same
-// file in the earlier layout, timed once, under 5 s.
+// file in the earlier layout under 5 s, the best of two runs, and the same
+// with its progress watched within 1.02 × of that.
 //   bench_database [BUILDINGS]
 #include "app/appfolder.h"
 #include "app/screens.h"
 #include "app/sessionstate.h"
 #include "db/database.h"
 #include "db/schema.h"
+#include "db/upgrade.h"
 #include "support/benchtable.h"
 #include "support/earlierlayout.h"
 #include "support/largedatabase.h"
 #include "support/screentimings.h"
+#include "support/watching.h"
 #include "ui/scriptedseam.h"
 
 #include <QApplication>
@@ -68,18 +71,41 @@ int main(int argc, char *argv[])
     app::resetSession();
     db::Database::closeAll();
 
-    // The same file as the release before laid it out, upgraded on its first open.
-    const QString earlier = folder.filePath(QStringLiteral("earlier.mdb"));
-    if (!QFile::copy(bench::earlierLayoutDatabase(buildings), earlier))
-        qFatal("cannot copy the earlier layout");
+    // The same file as the release before laid it out, upgraded on its first
+    // open: told of nothing and watched, twice each; the best
+    // of each counts (a busy machine only slows).
+    const QString earlierKept = bench::earlierLayoutDatabase(buildings);
     bench::row(QStringLiteral("file size, %1 SQL tables (earlier layout)").arg(tables),
-               QStringLiteral("%1 MB").arg(QFileInfo(earlier).size() / 1e6, 0, 'f', 1), QString(), std::nullopt);
-    const double upgrade = bench::millisecondsOf([&] { db::Database::open(earlier)->tableCount(); });
-    if (db::Database::open(earlier)->tableCount() != int(db::schemaTables().size()) + 3 * buildings + 1)
-        qFatal("the upgrade lost tables");
-    within &= bench::timeRow(QStringLiteral("upgrade of the earlier layout, copy and checks included"), upgrade, 5000);
-    bench::row(QStringLiteral("file size after the upgrade"),
-               QStringLiteral("%1 MB").arg(QFileInfo(earlier).size() / 1e6, 0, 'f', 1), QString(), std::nullopt);
-    db::Database::closeAll();
+               QStringLiteral("%1 MB").arg(QFileInfo(earlierKept).size() / 1e6, 0, 'f', 1), QString(), std::nullopt);
+    double unwatched = 1e18;
+    double watched = 1e18;
+    qint64 steps = 0;
+    double upgradedMegabytes = 0;
+    for (int run = 0; run < 4; ++run) {
+        const bool watching = run == 1 || run == 2; // ABBA: a machine slowing down or speeding up favours neither
+        const QString earlier = folder.filePath(QStringLiteral("earlier-%1.mdb").arg(run));
+        if (!QFile::copy(earlierKept, earlier))
+            qFatal("cannot copy the earlier layout");
+        bench::Watching watcher;
+        db::setUpgradeProgress(watching ? watcher.progress() : ui::Progress());
+        const double ms = bench::millisecondsOf([&] { db::Database::open(earlier)->tableCount(); });
+        db::setUpgradeProgress({});
+        if (db::Database::open(earlier)->tableCount() != int(db::schemaTables().size()) + 3 * buildings + 1)
+            qFatal("the upgrade lost tables");
+        if (watching) {
+            watched = std::min(watched, ms);
+            steps = *watcher.steps;
+        } else {
+            unwatched = std::min(unwatched, ms);
+        }
+        upgradedMegabytes = QFileInfo(earlier).size() / 1e6;
+        db::Database::closeAll();
+        QFile::remove(earlier);
+        QFile::remove(earlier + db::kBeforeUpgradeSuffix);
+    }
+    within &= bench::timeRow(QStringLiteral("upgrade of the earlier layout, copy and checks included"), unwatched, 5000);
+    within &= bench::progressRow(QStringLiteral("upgrade of the earlier layout"), watched, unwatched, steps);
+    bench::row(QStringLiteral("file size after the upgrade"), QStringLiteral("%1 MB").arg(upgradedMegabytes, 0, 'f', 1),
+               QString(), std::nullopt);
     return within ? 0 : 1;
 }

@@ -3,8 +3,18 @@
 // its own simulated device server paced at 9600 baud, checked 8 at a time by
 // tarvix-cli. With 8 lines at once the physical limit is ceil(N / 8) rounds
 // of one building's check; the budget is 1.2 times that, and the tool's
-// resident memory under 200 MB.
+// resident memory under 200 MB. Before that, one building through the fleet
+// path against the same reads as its own screens make them, on one paced
+// line: within 1.02 ×.
+#include "fleet/fleetcheck.h"
+#include "link/connection.h"
+#include "link/exchange.h"
+#include "settings/settingswire.h"
+#include "specialcodes/specialcodeslink.h"
 #include "support/benchtable.h"
+#include "support/simulatorprocess.h"
+#include "tenants/tenanttransfer.h"
+#include "ui/scriptedseam.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,12 +48,67 @@ int cli(const QStringList &args, QString *out = nullptr)
 
 QString name(int i) { return QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')); }
 
+// One building of 250 tenants on a line paced at 9600 baud: connected, its
+// settings, special codes and tenants read, the session ended, once as the
+// screens do it and once by fleet::checkController; each twice, alternately,
+// the better run counting.
+bool oneBuildingThroughTheFleetPath()
+{
+    ui::ScriptedSeam seam; // the line's waits ask it whether the program is ending
+    bench::SimulatorProcess simulator(QStringLiteral(TARVIX_SIM_PROGRAM), {QStringLiteral("--baud"), QStringLiteral("9600")});
+    qputenv("TARVIX_COMM1", simulator.device.toUtf8());
+    fleet::Snapshot snapshot;
+    snapshot.building = name(0);
+    snapshot.tenantRecords = kTenants;
+    double screens = 1e18;
+    double fleetPath = 1e18;
+    for (int run = 0; run < 4; ++run) {
+        comm::ControllerLink line;
+        QElapsedTimer clock;
+        clock.start();
+        if (run % 2 == 0) {
+            if (comm::connectController(line, 1, std::nullopt) != comm::ConnectOutcome::Connected) {
+                bench::detail() << "no controller on " << simulator.device << "\n";
+                return false;
+            }
+            settings::SettingsValues held;
+            QStringList lines;
+            const bool read = settings::readBlock1(line, held) && settings::readBlock2(line, held) &&
+                              (specialcodes::readCodes(line), true) && tenants::readTenantRecords(line, kTenants, lines) &&
+                              lines.size() == kTenants;
+            comm::endSessionAndClose(line);
+            if (!read) {
+                bench::detail() << "the screens' read failed\n";
+                return false;
+            }
+            screens = std::min(screens, clock.nsecsElapsed() / 1e6);
+        } else {
+            const fleet::CheckResult result = fleet::checkController(line, snapshot);
+            if (result.verdict != fleet::Verdict::Same && result.verdict != fleet::Verdict::Differs) {
+                bench::detail() << "the fleet path's check: " << fleet::verdictText(result.verdict) << " " << result.detail
+                                << "\n";
+                return false;
+            }
+            fleetPath = std::min(fleetPath, clock.nsecsElapsed() / 1e6);
+        }
+    }
+    const double ratio = fleetPath / screens;
+    return bench::row(QStringLiteral("one building of %1 tenants checked through the fleet path against its screens' "
+                                     "reads, 9600 baud")
+                          .arg(kTenants),
+                      QStringLiteral("%1 × (%2 against %3)")
+                          .arg(ratio, 0, 'f', 3)
+                          .arg(bench::milliseconds(fleetPath), bench::milliseconds(screens)),
+                      QStringLiteral("1.02 ×"), ratio / 1.02);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int buildings = qEnvironmentVariableIsSet("TARVIX_BENCH_FLEET") ? qEnvironmentVariableIntValue("TARVIX_BENCH_FLEET") : 100;
+    const bool oneWithin = oneBuildingThroughTheFleetPath();
 
     QProcess simulator;
     simulator.setProgram(QStringLiteral(TARVIX_SIM_PROGRAM));
@@ -103,5 +168,5 @@ int main(int argc, char *argv[])
                        QStringLiteral("< 200 MB"), megabytes / 200.0);
     simulator.terminate();
     simulator.waitForFinished(2000);
-    return good ? 0 : 1;
+    return good && oneWithin ? 0 : 1;
 }

@@ -1,13 +1,15 @@
 // The Access import of a large building file: 1,000 buildings of 100 tenants,
 // each with its settings and special codes tables, written by the test writer
 // and imported into a new database as the program and tarvix-cli do it.
-// Budget: under 5 s. The best of three runs counts (a busy machine only slows).
+// Budget: under 5 s, and the same import with its progress watched within
+// 1.02 × of that. The best of three runs counts (a busy machine only slows).
 //   bench_import [BUILDINGS] [TENANTS]
 #include "import/accessimport.h"
 #include "import/mdbsource.h"
 #include "jetwriter.h"
 #include "support/benchtable.h"
 #include "support/largedatabase.h"
+#include "support/watching.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,10 +69,20 @@ int main(int argc, char **argv)
     bench::detail() << "Access file of " << buildings << " buildings, " << tenants << " tenants each: "
                     << QFile(source).size() / 1024 << " KB" << Qt::endl;
 
+    // Told of nothing and watched, three times each.
     double best = 1e18;
-    for (int run = 0; run < kRuns; ++run) {
+    double watched = 1e18;
+    qint64 steps = 0;
+    for (int run = 0; run < 2 * kRuns; ++run) {
+        const bool watching = run == 1 || run == 2 || run == 5; // ABBAAB: a drifting machine favours neither
         const QString target = dir.filePath(QStringLiteral("imported-%1.mdb").arg(run));
         accessimport::AccessImport import(source, target);
+        bench::Watching watcher;
+        if (watching)
+            QObject::connect(&import, &accessimport::AccessImport::progress,
+                             [progress = watcher.progress()](const QString &name, int done, int total) {
+                                 progress(done, total, name);
+                             });
         QElapsedTimer timer;
         timer.start();
         const accessimport::Outcome outcome = import.run();
@@ -79,9 +91,15 @@ int main(int argc, char **argv)
             bench::detail() << "import failed: " << outcome.message << Qt::endl;
             return 1;
         }
-        bench::detail() << "run " << run + 1 << ": " << bench::milliseconds(ms) << " (" << outcome.message << ", "
-                        << QFile(target).size() / 1024 << " KB)" << Qt::endl;
-        best = std::min(best, ms);
+        bench::detail() << "run " << run + 1 << (watching ? ", watched" : "") << ": " << bench::milliseconds(ms)
+                        << " (" << outcome.message << ", " << QFile(target).size() / 1024 << " KB)" << Qt::endl;
+        if (watching) {
+            watched = std::min(watched, ms);
+            steps = *watcher.steps;
+        } else {
+            best = std::min(best, ms);
+        }
+        QFile::remove(target);
     }
     // The reading alone, in this process: what the import costs before the
     // database layer writes anything.
@@ -92,9 +110,10 @@ int main(int argc, char **argv)
     for (const QString &table : access.tables())
         rows += access.read(table).rows.size();
     const double readingMs = double(reading.nsecsElapsed()) / 1e6;
-    const bool within =
+    bool within =
         bench::timeRow(QStringLiteral("Access import, %1 buildings of %2 tenants").arg(buildings).arg(tenants), best,
                        kBudgetMs);
+    within &= bench::progressRow(QStringLiteral("Access import"), watched, best, steps);
     bench::row(QStringLiteral("of which reading the Access file (%1 rows)").arg(rows), bench::milliseconds(readingMs),
                QString(), std::nullopt);
     return within ? 0 : 1;

@@ -9,7 +9,8 @@
 // Budgets: the building screen loads in under 100 ms (its list click is held
 // to the same), each data screen in under 20 ms, adding building 10,001
 // (Apply, the reload not counted) under 20 ms, and the write within 2% of its
-// line time. The copy onto the server, timed once, under 10 s.
+// line time. The copy onto the server under 10 s, the best of three runs, and
+// the same with its progress watched within 1.02 × of that.
 //   bench_server [BUILDINGS]
 #include "app/appfolder.h"
 #include "app/screens.h"
@@ -23,6 +24,7 @@
 #include "support/linetransfer.h"
 #include "support/screentimings.h"
 #include "support/simulatorprocess.h"
+#include "support/watching.h"
 #include "ui/messages.h"
 #include "ui/scriptedseam.h"
 
@@ -121,24 +123,52 @@ private:
 
 QString thousands(int number) { return QLocale(QLocale::English).toString(number); }
 
-// The copy of the kept file into a new database of the cluster, timed once;
-// returns its address. The server then vacuums and analyzes it, as its
-// autovacuum would within the minute, so that work does not fall into the
-// figures taken next.
-QString copyOnto(const Cluster &cluster, const QString &kept, int buildings)
+// The copy of the kept file into a new database of the cluster; returns its
+// address. Then the same copy into four more, told of nothing, watched
+// twice, told of nothing: the best of each counts. The server then vacuums and
+// analyzes the first, as its autovacuum would within the minute, so that
+// work does not fall into the figures taken next.
+QString copyOnto(const Cluster &cluster, const QString &kept, int buildings, bool &within)
 {
     cluster.administer(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE ") + kDatabaseName});
     const QString address = cluster.address(kDatabaseName);
-    bench::detail() << "copying " << thousands(buildings) << " buildings onto the server\n";
+    bench::detail() << "copying " << thousands(buildings) << " buildings onto the server, five times\n";
     bench::detail().flush();
+    double unwatched = 1e18;
+    double watched = 1e18;
+    qint64 steps = 0;
     db::CopyResult copied;
-    const double ms = bench::millisecondsOf([&] { copied = db::copyDatabase(kept, address); });
-    if (copied.tables != 3 * buildings + 1)
-        qFatal("the copy made %d tables", copied.tables);
-    bench::row(QStringLiteral("copy onto the server, %1 logical tables, %2 rows")
-                   .arg(thousands(copied.tables), thousands(int(copied.rows))),
-               QStringLiteral("%1 s").arg(ms / 1000, 0, 'f', 1), QStringLiteral("< 10 s"), ms / 10000);
-    db::Database::closeAll();
+    double copy = 1e18; // the budget's: the best told of nothing
+    for (int run = 0; run < 5; ++run) {
+        // The first goes into an empty cluster, as no later one does; then
+        // ABBA, so a machine slowing down or speeding up favours neither.
+        const bool watching = run == 2 || run == 3;
+        const QString name = run == 0 ? kDatabaseName : QStringLiteral("%1_%2").arg(kDatabaseName).arg(run);
+        if (run > 0)
+            cluster.administer(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE ") + name});
+        bench::Watching watcher;
+        const double ms = bench::millisecondsOf([&] {
+            copied = db::copyDatabase(kept, cluster.address(name), watching ? watcher.progress() : ui::Progress());
+        });
+        if (copied.tables != 3 * buildings + 1)
+            qFatal("the copy made %d tables", copied.tables);
+        if (watching) {
+            watched = std::min(watched, ms);
+            steps = *watcher.steps;
+        } else {
+            copy = std::min(copy, ms);
+            if (run > 0)
+                unwatched = std::min(unwatched, ms);
+        }
+        db::Database::closeAll();
+        if (run > 0)
+            cluster.administer(QStringLiteral("postgres"), {QStringLiteral("DROP DATABASE ") + name});
+    }
+    within &= bench::row(QStringLiteral("copy onto the server, %1 logical tables, %2 rows")
+                             .arg(thousands(copied.tables), thousands(int(copied.rows))),
+                         QStringLiteral("%1 s").arg(copy / 1000, 0, 'f', 1), QStringLiteral("< 10 s"),
+                         copy / 10000);
+    within &= bench::progressRow(QStringLiteral("copy onto the server"), watched, unwatched, steps);
     cluster.administer(kDatabaseName, {QStringLiteral("VACUUM ANALYZE"), QStringLiteral("CHECKPOINT")});
     return address;
 }
@@ -238,7 +268,8 @@ int main(int argc, char *argv[])
     }
     bool within = true;
     try {
-        const QString address = copyOnto(cluster, kept, buildings);
+        bool copiedWithin = true;
+        const QString address = copyOnto(cluster, kept, buildings, copiedWithin);
 
         QTemporaryDir appFolder;
         ui::ScriptedSeam seam;
@@ -248,7 +279,7 @@ int main(int argc, char *argv[])
         bench::row(QStringLiteral("first open of the server database"), bench::milliseconds(firstOpen), QString(),
                    std::nullopt);
 
-        within = screens(buildings);
+        within = screens(buildings) && copiedWithin;
         if (!seam.messages.isEmpty()) {
             bench::detail() << "a screen said: " << seam.messages.first().text << "\n";
             within = false;

@@ -41,4 +41,13 @@ inline bool timeRow(const QString &benchmark, double measuredMs, double budgetMs
                measuredMs / budgetMs);
 }
 
+// The same work with a progress watcher and without (bench/support/watching.h):
+// within 1.02 ×.
+inline bool progressRow(const QString &work, double withMs, double withoutMs, qint64 steps)
+{
+    const double ratio = withoutMs > 0 ? withMs / withoutMs : 1.0;
+    return row(QStringLiteral("%1, told of %2 steps against told of none").arg(work).arg(steps),
+               QStringLiteral("%1 × (%2 against %3)").arg(ratio, 0, 'f', 3).arg(milliseconds(withMs), milliseconds(withoutMs)),
+               QStringLiteral("1.02 ×"), ratio / 1.02);
+}
 } // namespace bench

@@ -1,8 +1,8 @@
 #include "support/earlierlayout.h"
 #include "support/benchtable.h"
 #include "support/largedatabase.h"
+#include "support/pagewriter.h"
 #include "db/buildingtables.h"
-#include "db/sql.h"
 #include "db/upgrade.h"
 
 #include <QDir>
@@ -13,29 +13,19 @@ namespace bench {
 
 namespace {
 
-// One table as that release's createTable made it, with its rows.
-void table(QSqlDatabase &connection, const QString &name, const QStringList &columns, const QList<QVariantList> &rows)
+// One table as that release's createTable made it, with its rows and its
+// index, in the words that release wrote into the schema.
+void table(PageWriter &file, const QString &name, const QStringList &columns, const QList<QVariantList> &rows)
 {
     QStringList definitions{QStringLiteral("\"__order\" INTEGER PRIMARY KEY")};
-    QStringList names;
-    QStringList marks;
-    for (const QString &column : columns) {
+    for (const QString &column : columns)
         definitions << db::quotedEarlierName(column) + QStringLiteral(" TEXT");
-        names << db::quotedEarlierName(column);
-        marks << QStringLiteral("?");
-    }
-    const QString table = db::quotedEarlierName(name);
-    db::run(connection, QStringLiteral("CREATE TABLE %1 (%2)").arg(table, definitions.join(", ")));
-    db::run(connection, QStringLiteral("CREATE INDEX %1 ON %2 (\"ID\")")
-                            .arg(db::quotedEarlierName(name + QStringLiteral(" (index ID)")), table));
-    QSqlQuery insert(connection);
-    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(", "), marks.join(", ")));
-    for (const QVariantList &row : rows) {
-        for (const QVariant &value : row)
-            insert.addBindValue(value);
-        if (!insert.exec())
-            qFatal("cannot write the earlier layout");
-    }
+    const QString quoted = db::quotedEarlierName(name);
+    file.schemaEntry(QStringLiteral("table"), name, name, file.table(rows),
+                     QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted, definitions.join(", ")));
+    const QString index = name + QStringLiteral(" (index ID)");
+    file.schemaEntry(QStringLiteral("index"), index, name, file.index(rows, 0),
+                     QStringLiteral("CREATE INDEX %1 ON %2 (\"ID\")").arg(db::quotedEarlierName(index), quoted));
 }
 
 QVariantList texts(const QStringList &values)
@@ -48,18 +38,12 @@ QVariantList texts(const QStringList &values)
 
 void write(const QString &path, int buildings)
 {
-    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-layout"));
-    connection.setDatabaseName(path);
-    if (!connection.open())
-        qFatal("cannot make the earlier layout");
-    db::run(connection, QStringLiteral("PRAGMA page_size = 1024"));
-    db::run(connection, QStringLiteral("PRAGMA cache_size = -262144"));
-    db::run(connection, QStringLiteral("BEGIN"));
+    PageWriter file(1024);
     QList<QVariantList> main{{"1", "Add Location", "Click Add Location to enter your first building", QVariant(),
                               QVariant(), QVariant(), QVariant()}};
     for (int i = 1; i <= buildings; ++i)
         main << texts({QString::number(i + 1), buildingName(i), "1 Main St", "555-0100", "250", "Pat", "555-0199"});
-    table(connection, db::kMainTable, {"ID", "Name", "Address", "Phone", "Units", "Manager", "MgrPhone"}, main);
+    table(file, db::kMainTable, {"ID", "Name", "Address", "Phone", "Units", "Manager", "MgrPhone"}, main);
     for (int i = 1; i <= buildings; ++i) {
         const QString name = buildingName(i);
         QList<QVariantList> tenants{texts(db::tenantHintRow())};
@@ -70,21 +54,19 @@ void write(const QString &path, int buildings)
                                   QString::number(100 + location), "1-800-555-0123456",
                                   QString::number(100000 + location)});
         }
-        table(connection, name, {"ID", "Name", "Unit Number", "Phone", "Access Code"}, tenants);
-        table(connection, db::settingsTableName(name), {"ID", "1", "2", "3", "4", "5"}, db::defaultSettingsRows());
-        table(connection, db::specialCodesTableName(name), {"ID", "1"}, db::defaultSpecialCodesRows());
+        table(file, name, {"ID", "Name", "Unit Number", "Phone", "Access Code"}, tenants);
+        table(file, db::settingsTableName(name), {"ID", "1", "2", "3", "4", "5"}, db::defaultSettingsRows());
+        table(file, db::specialCodesTableName(name), {"ID", "1"}, db::defaultSpecialCodesRows());
     }
-    db::run(connection, QStringLiteral("COMMIT"));
-    connection.close();
+    QFile out(path);
+    const QByteArray bytes = file.file();
+    if (!out.open(QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush())
+        qFatal("cannot write the earlier layout");
 }
 
 } // namespace
 
-void writeEarlierLayout(const QString &path, int buildings)
-{
-    write(path, buildings);
-    QSqlDatabase::removeDatabase(QStringLiteral("earlier-layout"));
-}
+void writeEarlierLayout(const QString &path, int buildings) { write(path, buildings); }
 
 QString earlierLayoutDatabase(int buildings)
 {
@@ -101,7 +83,7 @@ QString earlierLayoutDatabase(int buildings)
     clock.start();
     writeEarlierLayout(part, buildings);
     QFile::rename(part, path);
-    detail() << "made in " << clock.elapsed() / 1000 << " s\n";
+    detail() << "made in " << clock.elapsed() << " ms\n";
     detail().flush();
     return path;
 }

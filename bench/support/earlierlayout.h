@@ -1,8 +1,9 @@
 #pragma once
 // The large database again, as the release before the fixed schema laid it
 // out (one SQL table per logical table, 1 KB pages), for timing the upgrade.
-// Written with that release's own statements, since today's layer writes
-// only today's layout; made once per size and kept, as it takes minutes.
+// Its schema holds that release's own statements, its tables and indexes
+// laid down page by page (support/pagewriter.h): through the engine, 60,000
+// of them took ten minutes. Made once per size and kept.
 #include <QString>
 
 namespace bench {

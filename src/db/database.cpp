@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSqlError>
 
+#include <functional>
 #include <vector>
 
 namespace db {
@@ -97,6 +98,30 @@ QString canonicalKey(const QString &path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// The values of rows `first` to `end` of one column as a server's array
+// literal: every element quoted, a NULL left bare.
+QString arrayLiteral(size_t first, size_t end, const std::function<QVariant(size_t)> &valueAt)
+{
+    QString literal(QLatin1Char('{'));
+    for (size_t row = first; row < end; ++row) {
+        if (row > first)
+            literal += QLatin1Char(',');
+        const QVariant value = valueAt(row);
+        if (value.isNull()) {
+            literal += QLatin1String("NULL");
+            continue;
+        }
+        literal += QLatin1Char('"');
+        for (const QChar c : value.toString()) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                literal += QLatin1Char('\\');
+            literal += c;
+        }
+        literal += QLatin1Char('"');
+    }
+    return literal + QLatin1Char('}');
 }
 
 } // namespace
@@ -309,10 +334,9 @@ std::shared_ptr<Database> Database::connect(const QString &path, bool mustExist)
         throw FileDamaged(damagedMessage(database->m_path));
     }
     if (layout == Layout::Earlier) {
-        // The file is replaced whole by its upgraded copy: this connection
-        // must not hold the file it had.
-        database->m_db.close();
-        upgradeEarlierLayout(database->m_path);
+        // The file is replaced whole by its upgraded copy: the upgrade
+        // closes this connection, which must not hold the file it had.
+        upgradeEarlierLayout(database->m_db, database->m_path);
         database->openConnection();
         layout = detectLayout(database->m_db);
         if (layout != Layout::Current)
@@ -668,8 +692,12 @@ std::vector<TableContents> Database::contents()
                            catalog.value(3).toString(), catalog.value(4).toString()},
                           {}});
     }
+    // Only the columns some table has: each one read is a value made per row.
+    qsizetype widest = 1;
+    for (const TableContents &table : tables)
+        widest = std::max(widest, table.definition.columns.size());
     QStringList values;
-    for (int position = 0; position < kMaxColumns; ++position)
+    for (int position = 0; position < widest; ++position)
         values << QStringLiteral("v%1").arg(position);
     QSqlQuery rows = query(QStringLiteral("SELECT table_id, %1 FROM tarvix_rows ORDER BY table_id, seq")
                                .arg(values.join(QStringLiteral(", "))));
@@ -722,13 +750,23 @@ void Database::appendTables(const std::vector<TableContents> &tables, const ui::
         lastId = std::max(lastId, id);
     }
 
-    // Every full statement binds the same 1,800 values, far inside either
+    // Every full statement binds the same 1,800 values, far inside the
     // engine's limit: Qt's drivers slow down more than in proportion on much
     // longer lists of bound values (1,800 rows a statement took six times as long).
     constexpr int kRowsPerStatement = 100;
+    // On a server a batch is 18 bound values however many rows it has.
+    constexpr int kServerRowsPerStatement = 5000;
 
     std::vector<QVariantList> entries;
-    std::vector<QVariantList> rows;
+    // Each row where it is, with its table's id and its place: copies of
+    // 190,000 rows of 18 values each cost more than writing them.
+    struct RowAt {
+        const QVariantList *given = nullptr;
+        qint64 id = 0;
+        qint64 seq = 0;
+        qsizetype columns = 0;
+    };
+    std::vector<RowAt> rows;
     rows.reserve(size_t(total));
     for (const TableContents &table : tables) {
         const TableDef &def = table.definition;
@@ -756,51 +794,86 @@ void Database::appendTables(const std::vector<TableContents> &tables, const ui::
         for (const QVariantList &given : table.rows) {
             if (given.size() > def.columns.size())
                 throw DbError("a row has more values than the table has columns");
-            QVariantList row{id, ++seq};
-            for (int column = 0; column < kMaxColumns; ++column)
-                row << (column < std::min(given.size(), columns) ? Recordset::stored(given[column]) : QVariant());
-            rows.push_back(std::move(row));
+            rows.push_back({&given, id, ++seq, std::min(given.size(), columns)});
         }
     }
 
-    const auto write = [&](const std::vector<QVariantList> &items, int perRow, const std::function<QString(int)> &statement,
-                           bool countsAsChange, qint64 &done) {
+    // A server takes a batch as one array per column, a few bound values
+    // for thousands of rows, where a row of values costs its own literals
+    // to send and parse.
+    const bool arrays = m_server;
+    const size_t batch = arrays ? size_t(kServerRowsPerStatement) : size_t(kRowsPerStatement);
+    const auto write = [&](size_t items, const std::function<QVariant(size_t, int)> &value, const QString &table,
+                           const QStringList &names, const QStringList &types, bool countsAsChange, qint64 &done) {
+        const int perRow = int(names.size());
         QSqlQuery full;
         bool prepared = false;
-        for (size_t first = 0; first < items.size(); first += kRowsPerStatement) {
-            const int count = int(std::min<size_t>(kRowsPerStatement, items.size() - first));
+        for (size_t first = 0; first < items; first += batch) {
+            const size_t count = std::min(batch, items - first);
             QVariantList bindings;
-            bindings.reserve(qsizetype(count) * perRow);
-            for (int i = 0; i < count; ++i)
-                bindings << items[first + size_t(i)];
-            if (count == kRowsPerStatement) {
+            if (arrays) {
+                for (int column = 0; column < perRow; ++column)
+                    bindings << arrayLiteral(first, first + count, [&](size_t row) { return value(row, column); });
+            } else {
+                bindings.reserve(qsizetype(count) * perRow);
+                for (size_t row = first; row < first + count; ++row)
+                    for (int column = 0; column < perRow; ++column)
+                        bindings << value(row, column);
+            }
+            const auto statement = [&] {
+                if (arrays) {
+                    QStringList arrays;
+                    for (const QString &type : types)
+                        arrays << QStringLiteral("CAST(? AS %1[])").arg(type);
+                    return QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                        .arg(table, names.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
+                }
+                const QString group = QStringLiteral("(?") + QStringLiteral(", ?").repeated(perRow - 1) + QLatin1Char(')');
+                QStringList groups;
+                for (size_t i = 0; i < count; ++i)
+                    groups << group;
+                return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                    .arg(table, names.join(QStringLiteral(", ")), groups.join(QStringLiteral(", ")));
+            };
+            if (count == batch || arrays) {
                 if (!prepared)
-                    full = prepare(statement(count));
+                    full = prepare(statement());
                 prepared = true;
                 execPrepared(full, bindings);
             } else {
-                QSqlQuery last = prepare(statement(count));
+                QSqlQuery last = prepare(statement());
                 execPrepared(last, bindings);
             }
             if (countsAsChange && m_movedAtDepth == 0) { // as writeRows
                 ++m_ownChanges;
                 m_movedAtDepth = m_savepointDepth;
             }
-            done += count;
+            done += qint64(count);
             if (countsAsChange && !ui::tell(progress, done, total, QStringLiteral("Copying rows")))
                 throw Cancelled(cancelled);
         }
     };
+    const QString bigint = QStringLiteral("bigint");
+    const QString text = QStringLiteral("text");
     qint64 entriesDone = 0;
-    write(entries, 6, [](int count) {
-        QStringList groups;
-        for (int i = 0; i < count; ++i)
-            groups << QStringLiteral("(?, ?, ?, ?, ?, ?)");
-        return QStringLiteral("INSERT INTO tarvix_tables (id, name, name_key, columns, index_name, index_column) VALUES ")
-               + groups.join(QStringLiteral(", "));
-    }, false, entriesDone);
+    write(entries.size(), [&](size_t row, int column) { return entries[row][column]; }, QStringLiteral("tarvix_tables"),
+          {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("name_key"), QStringLiteral("columns"),
+           QStringLiteral("index_name"), QStringLiteral("index_column")},
+          {bigint, text, text, text, text, text}, false, entriesDone);
+    QStringList rowColumns{QStringLiteral("table_id"), QStringLiteral("seq")};
+    QStringList rowTypes{bigint, bigint};
+    for (int position = 0; position < kMaxColumns; ++position) {
+        rowColumns << QStringLiteral("v%1").arg(position);
+        rowTypes << text;
+    }
     qint64 rowsDone = 0;
-    write(rows, 2 + kMaxColumns, [](int count) { return insertRowStatement(kMaxColumns, count); }, true, rowsDone);
+    const auto rowValue = [&](size_t at, int column) -> QVariant {
+        const RowAt &row = rows[at];
+        if (column < 2)
+            return column == 0 ? row.id : row.seq;
+        return column - 2 < row.columns ? Recordset::stored((*row.given)[column - 2]) : QVariant();
+    };
+    write(rows.size(), rowValue, QStringLiteral("tarvix_rows"), rowColumns, rowTypes, true, rowsDone);
     transaction.commit();
 }
 

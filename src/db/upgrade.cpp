@@ -9,6 +9,8 @@
 #include <QSqlError>
 
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -67,28 +69,99 @@ private:
     QSqlDatabase m_db;
 };
 
-// Read in two statements, not two per table: a file of 30,001 tables spends
-// its time preparing statements, not reading rows.
+// The identifiers `sql` quotes, in order; empty when a quote is not closed.
+QStringList quotedNames(const QString &sql)
+{
+    QStringList names;
+    for (qsizetype at = sql.indexOf(QLatin1Char('"')); at >= 0; at = sql.indexOf(QLatin1Char('"'), at + 1)) {
+        QString name;
+        for (++at;; ++at) {
+            if (at >= sql.size())
+                return {};
+            if (sql[at] == QLatin1Char('"')) {
+                if (at + 1 < sql.size() && sql[at + 1] == QLatin1Char('"')) {
+                    name += QLatin1Char('"');
+                    ++at;
+                    continue;
+                }
+                break;
+            }
+            name += sql[at];
+        }
+        names << name;
+    }
+    return names;
+}
+
+// A table as the earlier release made it, read from its statement alone:
+// each one read through the engine costs a look-up among 60,000 names. Only
+// a statement that the release would have written word for word counts.
+std::optional<OldTable> earlierTable(const QString &name, const QString &sql)
+{
+    const QStringList names = quotedNames(sql);
+    if (names.size() < 3 || names[0] != name || names[1] != kOrderColumn)
+        return std::nullopt;
+    OldTable table{name, names.mid(2), true, {}, {}};
+    QString made = QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY")
+                       .arg(quotedEarlierName(name), quotedEarlierName(kOrderColumn));
+    for (const QString &column : table.columns)
+        made += QStringLiteral(", %1 TEXT").arg(quotedEarlierName(column));
+    if (made + QLatin1Char(')') != sql)
+        return std::nullopt;
+    return table;
+}
+
+// The column of an index as the earlier release made it; empty for any other.
+std::optional<QString> earlierIndexColumn(const QString &name, const QString &table, const QString &sql)
+{
+    const QStringList names = quotedNames(sql);
+    if (names.size() != 3 || names[0] != name || names[1] != table ||
+        sql != QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                    .arg(quotedEarlierName(name), quotedEarlierName(table), quotedEarlierName(names[2])))
+        return std::nullopt;
+    return names[2];
+}
+
+// One read of the schema's statements; the engine is asked only about a
+// table or index the earlier release did not make itself.
 std::vector<OldTable> readTables(QSqlDatabase &old)
 {
     std::vector<OldTable> tables;
     QHash<QString, size_t> positions;
+    struct Index {
+        QString name;
+        QString table;
+        QString sql;
+    };
+    std::vector<Index> indexes;
     {
-        QSqlQuery query = run(old, QStringLiteral("SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c "
-                                                  "WHERE m.type = 'table' ORDER BY m.rowid, c.cid"));
-        while (query.next()) {
-            const QString name = query.value(0).toString();
+        QSqlQuery schema = run(old, QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_master "
+                                                   "WHERE type IN ('table', 'index') ORDER BY rowid"));
+        while (schema.next()) {
+            const QString name = schema.value(1).toString();
+            if (schema.value(0).toString() == QLatin1String("index")) {
+                if (!schema.value(3).isNull()) // an index the engine made for a constraint has no statement
+                    indexes.push_back({name, schema.value(2).toString(), schema.value(3).toString()});
+                continue;
+            }
             if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                 continue; // the engine's own bookkeeping
-            if (tables.empty() || tables.back().name != name) {
-                positions.insert(name, tables.size());
-                tables.push_back({name, {}, false, {}, {}});
+            positions.insert(name, tables.size());
+            if (std::optional<OldTable> made = earlierTable(name, schema.value(3).toString())) {
+                tables.push_back(std::move(*made));
+                continue;
             }
-            const QString column = query.value(1).toString();
-            if (column == kOrderColumn)
-                tables.back().hasOrderColumn = true;
-            else
-                tables.back().columns << column;
+            OldTable table{name, {}, false, {}, {}};
+            QSqlQuery columns = run(old, QStringLiteral("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid"),
+                                    {name});
+            while (columns.next()) {
+                const QString column = columns.value(0).toString();
+                if (column == kOrderColumn)
+                    table.hasOrderColumn = true;
+                else
+                    table.columns << column;
+            }
+            tables.push_back(std::move(table));
         }
     }
     for (const OldTable &table : tables)
@@ -96,20 +169,24 @@ std::vector<OldTable> readTables(QSqlDatabase &old)
             throw DbError("a table has no columns or more than the layout holds");
     // Each table's first index, by its first column; the earlier layout named
     // it "<table> (index <name>)".
-    QSqlQuery indexes = run(old, QStringLiteral("SELECT m.name, m.tbl_name, c.name FROM sqlite_master m, "
-                                                "pragma_index_info(m.name) c WHERE m.type = 'index' AND m.sql IS NOT NULL "
-                                                "AND c.seqno = 0 ORDER BY m.rowid"));
-    while (indexes.next()) {
-        const auto found = positions.constFind(indexes.value(1).toString());
+    for (const Index &index : indexes) {
+        const auto found = positions.constFind(index.table);
         if (found == positions.cend() || !tables[found.value()].indexName.isEmpty())
             continue;
+        std::optional<QString> column = earlierIndexColumn(index.name, index.table, index.sql);
+        if (!column) {
+            QSqlQuery first = run(old, QStringLiteral("SELECT name FROM pragma_index_info(?, 'main') WHERE seqno = 0"),
+                                  {index.name});
+            if (!first.next())
+                continue;
+            column = first.value(0).toString();
+        }
         OldTable &table = tables[found.value()];
-        const QString index = indexes.value(0).toString();
-        table.indexColumn = indexes.value(2).toString();
+        table.indexColumn = *column;
         const QString prefix = table.name + QStringLiteral(" (index ");
-        table.indexName = index.startsWith(prefix) && index.endsWith(QLatin1Char(')'))
-                              ? index.mid(prefix.size(), index.size() - prefix.size() - 1)
-                              : index;
+        table.indexName = index.name.startsWith(prefix) && index.name.endsWith(QLatin1Char(')'))
+                              ? index.name.mid(prefix.size(), index.name.size() - prefix.size() - 1)
+                              : index.name;
     }
     return tables;
 }
@@ -156,23 +233,42 @@ void exec(QSqlQuery &query, const QVariantList &bindings)
         throw DbError(query.lastError().text().toStdString());
 }
 
-// The old file is attached to the new one's connection as `earlier`: each
-// table's rows go across in one statement, inside the engine.
-void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui::Progress &progress)
+// The new file is attached to the old one's connection as `upgraded`, so the
+// old schema, 60,000 objects at 10,000 buildings, is read once: each table's
+// rows go across in one statement, inside the engine.
+void convert(QSqlDatabase &connection, const std::vector<OldTable> &tables, const ui::Progress &progress)
 {
-    for (const QString &statement : schemaStatements())
-        run(target, statement);
-    QSqlQuery entry = prepared(target, QStringLiteral("INSERT INTO tarvix_tables (id, name, name_key, columns, "
-                                                      "index_name, index_column) VALUES (?, ?, ?, ?, ?, ?)"));
     const qint64 steps = 2 * qint64(tables.size());
+    // The catalog ten tables to a statement, prepared once: Qt's driver
+    // binds a long list of values slower than in proportion.
+    constexpr size_t kEntriesPerStatement = 10;
+    const auto entryStatement = [](size_t count) {
+        QStringList groups;
+        for (size_t i = 0; i < count; ++i)
+            groups << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+        return QStringLiteral("INSERT INTO upgraded.tarvix_tables (id, name, name_key, columns, index_name, "
+                              "index_column) VALUES ") + groups.join(QStringLiteral(", "));
+    };
+    QSqlQuery entries = prepared(connection, entryStatement(kEntriesPerStatement));
+    for (size_t first = 0; first < tables.size(); first += kEntriesPerStatement) {
+        const size_t end = std::min(tables.size(), first + kEntriesPerStatement);
+        QVariantList bindings;
+        for (size_t i = first; i < end; ++i) {
+            const OldTable &table = tables[i];
+            const QVariant noIndex;
+            bindings << qint64(i) + 1 << table.name << nameKey(table.name) << encodeColumns(table.columns)
+                     << (table.indexName.isEmpty() ? noIndex : QVariant(table.indexName))
+                     << (table.indexName.isEmpty() ? noIndex : QVariant(table.indexColumn));
+        }
+        if (end - first == kEntriesPerStatement)
+            exec(entries, bindings);
+        else
+            run(connection, entryStatement(end - first), bindings);
+    }
     QHash<qint64, qint64> copied;
     for (size_t i = 0; i < tables.size(); ++i) {
         const OldTable &table = tables[i];
         const qint64 id = qint64(i) + 1;
-        const QVariant noIndex;
-        exec(entry, {id, table.name, nameKey(table.name), encodeColumns(table.columns),
-                     table.indexName.isEmpty() ? noIndex : QVariant(table.indexName),
-                     table.indexName.isEmpty() ? noIndex : QVariant(table.indexColumn)});
         QStringList targets;
         QStringList values;
         for (int column = 0; column < table.columns.size(); ++column) {
@@ -180,12 +276,14 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui
             // NULL stays NULL; anything else is kept as its text.
             values << QStringLiteral("CAST(%1 AS TEXT)").arg(quotedEarlierName(table.columns[column]));
         }
-        // Tables made by another program have no order column; rowid is the nearest thing.
+        // A row's place in the old order is its place in the new: the order
+        // column's value, or rowid, the nearest thing, in a table made by
+        // another program. Numbering them afresh cost a second of sorting.
         const QString order = table.hasOrderColumn ? quotedEarlierName(kOrderColumn) : QStringLiteral("rowid");
-        QSqlQuery rows = prepared(target, QStringLiteral("INSERT INTO tarvix_rows (table_id, seq, %1) SELECT ?, "
-                                                         "row_number() OVER (ORDER BY %2), %3 FROM earlier.%4")
-                                              .arg(targets.join(QStringLiteral(", ")), order,
-                                                   values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
+        QSqlQuery rows = prepared(connection, QStringLiteral("INSERT INTO upgraded.tarvix_rows (table_id, seq, %1) "
+                                                             "SELECT ?, %2, %3 FROM main.%4")
+                                                  .arg(targets.join(QStringLiteral(", ")), order,
+                                                       values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
         exec(rows, {id});
         copied.insert(id, rows.numRowsAffected());
         if (!ui::tell(progress, qint64(i) + 1, steps, QStringLiteral("Copying %1").arg(table.name)))
@@ -193,7 +291,7 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui
     }
 
     // The check: every table, in its order, and every table's row count.
-    QSqlQuery names = run(target, QStringLiteral("SELECT id, name FROM tarvix_tables ORDER BY id"));
+    QSqlQuery names = run(connection, QStringLiteral("SELECT id, name FROM upgraded.tarvix_tables ORDER BY id"));
     size_t position = 0;
     while (names.next()) {
         if (position >= tables.size() || names.value(1).toString() != tables[position].name ||
@@ -204,17 +302,19 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui
     if (position != tables.size())
         throw DbError("the upgraded table list differs");
     QHash<qint64, qint64> counted;
-    QSqlQuery counts = run(target, QStringLiteral("SELECT table_id, COUNT(*) FROM tarvix_rows GROUP BY table_id"));
+    QSqlQuery counts = run(connection, QStringLiteral("SELECT table_id, COUNT(*) FROM upgraded.tarvix_rows "
+                                                      "GROUP BY table_id"));
     while (counts.next())
         counted.insert(counts.value(0).toLongLong(), counts.value(1).toLongLong());
-    // The old counts a few hundred tables to a statement.
-    constexpr size_t kCountsPerStatement = 200;
+    // The old counts twenty tables to a statement: a longer one takes more
+    // than in proportion to prepare.
+    constexpr size_t kCountsPerStatement = 20;
     for (size_t first = 0; first < tables.size(); first += kCountsPerStatement) {
         const size_t end = std::min(tables.size(), first + kCountsPerStatement);
         QStringList counts;
         for (size_t i = first; i < end; ++i)
-            counts << QStringLiteral("(SELECT COUNT(*) FROM earlier.%1)").arg(quotedEarlierName(tables[i].name));
-        QSqlQuery before = run(target, QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
+            counts << QStringLiteral("(SELECT COUNT(*) FROM main.%1)").arg(quotedEarlierName(tables[i].name));
+        QSqlQuery before = run(connection, QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
         if (!before.next())
             throw DbError("the old row counts could not be read");
         for (size_t i = first; i < end; ++i) {
@@ -226,6 +326,17 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, const ui
                 throw Cancelled(kCancelledText);
         }
     }
+}
+
+// The new file with the schema and nothing else, made on a connection of its own.
+void makeSchema(const QString &part)
+{
+    Connection target(part);
+    run(target.db(), QStringLiteral("PRAGMA journal_mode = OFF"));
+    run(target.db(), QStringLiteral("BEGIN"));
+    for (const QString &statement : schemaStatements())
+        run(target.db(), statement);
+    run(target.db(), QStringLiteral("COMMIT"));
 }
 
 void removeFile(const QString &path)
@@ -252,25 +363,41 @@ void setUpgradeProgress(ui::Progress progress) { upgradeProgress() = std::move(p
 
 void upgradeEarlierLayout(const QString &path)
 {
-    const QString part = path + QStringLiteral(".upgrading");
-    removeFile(part); // left by an upgrade that was cut off
-    QString copy;
+    std::optional<Connection> old;
     try {
-        copy = keepCopy(path);
-        {
-            Connection old(path);
-            const std::vector<OldTable> tables = readTables(old.db());
-            Connection target(part);
-            // Nothing but this file, discarded on failure, is written.
-            run(target.db(), QStringLiteral("PRAGMA journal_mode = OFF"));
-            run(target.db(), QStringLiteral("PRAGMA synchronous = OFF"));
-            run(target.db(), QStringLiteral("PRAGMA cache_size = -65536"));
-            run(target.db(), QStringLiteral("ATTACH DATABASE ? AS earlier"), {path});
-            run(target.db(), QStringLiteral("BEGIN"));
-            convert(target.db(), tables, upgradeProgress());
-            run(target.db(), QStringLiteral("COMMIT"));
-        }
+        old.emplace(path);
+    } catch (const DbError &error) {
+        throw FileRefused(QStringLiteral("The database could not be brought to this version's layout (%1). "
+                                         "It was left unchanged.")
+                              .arg(QString::fromStdString(error.what())));
+    }
+    upgradeEarlierLayout(old->db(), path);
+}
+
+void upgradeEarlierLayout(QSqlDatabase &connection, const QString &path)
+{
+    const QString part = path + QStringLiteral(".upgrading");
+    QString copy;
+    std::future<QString> copying;
+    try {
+        removeFile(part); // left by an upgrade that was cut off
+        // The copy is written while the new layout is: it has to be on the
+        // disk only before the rename.
+        copying = std::async(std::launch::async, [path] { return keepCopy(path); });
+        const std::vector<OldTable> tables = readTables(connection);
+        makeSchema(part);
+        // Nothing but the new file, discarded on failure, is written; the
+        // old one is only read.
+        run(connection, QStringLiteral("ATTACH DATABASE ? AS upgraded"), {part});
+        run(connection, QStringLiteral("PRAGMA upgraded.journal_mode = OFF"));
+        run(connection, QStringLiteral("PRAGMA upgraded.synchronous = OFF"));
+        run(connection, QStringLiteral("PRAGMA upgraded.cache_size = -65536"));
+        run(connection, QStringLiteral("BEGIN"));
+        convert(connection, tables, upgradeProgress());
+        run(connection, QStringLiteral("COMMIT"));
+        connection.close();
         flushToDisk(part);
+        copy = copying.get();
         // A journal beside the old file would be played into the new one.
         if (QFileInfo::exists(path + QStringLiteral("-journal")) || QFileInfo::exists(path + QStringLiteral("-wal")))
             throw DbError("the old file is still being written");
@@ -280,7 +407,15 @@ void upgradeEarlierLayout(const QString &path)
         if (error)
             throw DbError(error.message());
     } catch (const DbError &error) {
+        connection.close(); // the work undone with it, and the new file no longer held
         removeFile(part);
+        if (copying.valid()) {
+            try {
+                copy = copying.get();
+            } catch (const DbError &) {
+                // no copy was made
+            }
+        }
         if (!copy.isEmpty())
             QFile::remove(copy); // the file itself is as it was
         if (dynamic_cast<const Cancelled *>(&error))

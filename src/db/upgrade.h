@@ -7,6 +7,7 @@
 // the old file or the new one, each whole; the next open finishes the work.
 #include "ui/progress.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 namespace db {
@@ -22,6 +23,10 @@ QString quotedEarlierName(const QString &name);
 // FileRefused, the file left as it was, when it cannot be done, and
 // Cancelled when the progress asked it to stop.
 void upgradeEarlierLayout(const QString &path);
+// The same through `connection`, open on that file and nothing else, which
+// has read its schema already (the open that found the layout): a schema of
+// 60,000 objects is read once. The connection is closed in every case.
+void upgradeEarlierLayout(QSqlDatabase &connection, const QString &path);
 
 // Told of the steps of every upgrade from now on (it runs inside
 // Database::open, wherever a file is first opened); empty: no one.

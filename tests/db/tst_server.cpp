@@ -2,6 +2,7 @@
 // the postgres fixture starts (tests/support/pgcluster.sh), reached through
 // its Unix socket. Each case works in a database of its own.
 #include "db/buildingtables.h"
+#include "db/copydatabase.h"
 #include "db/recordset.h"
 #include "db/serveraddress.h"
 #include "db/tablewalk.h"
@@ -296,6 +297,57 @@ private Q_SLOTS:
         QFile backup(fx->path(QStringLiteral("buildings.sql")));
         QVERIFY(backup.open(QIODevice::ReadOnly));
         QVERIFY(backup.readAll().contains("Birch Hall"));
+    }
+
+    // A copy goes to a server a few thousand rows to a statement: every row
+    // arrives whole and in order however the rows fall against a batch, and
+    // values that mean something to the server's own syntax arrive as written.
+    void aCopyArrivesWholeAcrossItsBatches_data()
+    {
+        QTest::addColumn<int>("rows"); // in all tables together
+        QTest::newRow("one row short of a batch") << 4999;
+        QTest::newRow("exactly a batch") << 5000;
+        QTest::newRow("one row past a batch") << 5001;
+    }
+    void aCopyArrivesWholeAcrossItsBatches()
+    {
+        QFETCH(int, rows);
+        const QList<QVariantList> awkward{
+            {"\"quoted\"", "back\\slash", "{braces}", "a,b", "NULL"},
+            {"", QVariant(), " spaced ", "line\nbreak", "Дом 'ü'"},
+            {"\\\"", "}", "{", "\"\"", "null"},
+        };
+        std::vector<db::TableContents> tables{
+            {{QStringLiteral("Awkward"), {"A", "B", "C", "D", "E"}, QStringLiteral("ID"), QStringLiteral("A")}, awkward},
+            {{QStringLiteral("Many"), {"ID", "Name"}, QString(), QString()}, {}}};
+        for (int row = 0; row < rows - int(awkward.size()); ++row)
+            tables[1].rows << QVariantList{QString::number(row + 1), QStringLiteral("Row %1").arg(row + 1)};
+        const QString file = fx->path(QStringLiteral("source.mdb"));
+        db::Database::create(file)->appendTables(tables, {}, QString());
+        db::Database::closeAll();
+
+        const QString address = freshDatabase();
+        const db::CopyResult copied = db::copyDatabase(file, address);
+        QCOMPARE(copied.rows, qint64(rows));
+        const auto text = [](const std::vector<db::TableContents> &all) {
+            QStringList lines;
+            for (const db::TableContents &table : all) {
+                if (table.definition.name == db::kMainTable)
+                    continue; // the server's own from its first use
+                lines << table.definition.name + "|" + table.definition.columns.join("|") + "|" +
+                             table.definition.indexName + "|" + table.definition.indexColumn;
+                for (const QVariantList &row : table.rows) {
+                    QStringList values;
+                    for (const QVariant &value : row)
+                        values << (value.isNull() ? QStringLiteral("<null>") : "[" + value.toString() + "]");
+                    lines << values.join("|");
+                }
+            }
+            return lines;
+        };
+        const QStringList onServer = text(db::Database::open(address)->contents());
+        QCOMPARE(onServer.size(), 2 + rows);
+        QCOMPARE(onServer, text(db::Database::open(file)->contents()));
     }
 
     // The README's roles: an installer of one's own, whose entries the

@@ -132,6 +132,50 @@ private Q_SLOTS:
                  (QStringList{"TarvixRemote.mdb", "TarvixRemote.mdb.before-upgrade"}));
     }
 
+    // A table or index the earlier release did not write itself is read as
+    // the engine reads its statement, however much it looks like one of
+    // the release's own: columns, their order, the index's first column.
+    void tablesOfOtherMakersAreReadAsTheEngineReadsThem_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // run on the earlier-layout file
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QString>("indexColumn");
+        QTest::newRow("a column of another type")
+            << QStringList{"CREATE TABLE \"Extra\" (\"__order\" INTEGER PRIMARY KEY, \"A\" TEXT, \"B\" INTEGER)"}
+            << QStringList{"A", "B"} << "";
+        QTest::newRow("no order column, names unquoted")
+            << QStringList{"CREATE TABLE Extra (a TEXT, b)"} << QStringList{"a", "b"} << "";
+        QTest::newRow("a quoted name inside a default")
+            << QStringList{"CREATE TABLE \"Extra\" (\"__order\" INTEGER PRIMARY KEY, \"A\" TEXT DEFAULT '\"B\" TEXT')"}
+            << QStringList{"A"} << "";
+        QTest::newRow("an index on two columns")
+            << QStringList{"CREATE TABLE \"Extra\" (\"__order\" INTEGER PRIMARY KEY, \"A\" TEXT, \"B\" TEXT)",
+                           "CREATE INDEX \"Extra (index B)\" ON \"Extra\" (\"B\", \"A\")"}
+            << QStringList{"A", "B"} << "B";
+        QTest::newRow("an index in the release's own words")
+            << QStringList{"CREATE TABLE \"Extra\" (\"__order\" INTEGER PRIMARY KEY, \"A\" TEXT, \"B\" TEXT)",
+                           "CREATE INDEX \"Extra (index B)\" ON \"Extra\" (\"B\")"}
+            << QStringList{"A", "B"} << "B";
+    }
+    void tablesOfOtherMakersAreReadAsTheEngineReadsThem()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, columns);
+        QFETCH(QString, indexColumn);
+        const QString names = columns.join(", ");
+        runOn(file, statements + QStringList{QStringLiteral("INSERT INTO Extra (%1) VALUES (%2)")
+                                                 .arg(names, QStringLiteral("'x', ").repeated(columns.size()).chopped(2)),
+                                             QStringLiteral("INSERT INTO Extra (%1) VALUES (%2)")
+                                                 .arg(names, QStringLiteral("'y', ").repeated(columns.size()).chopped(2))});
+        auto database = db::Database::open(file);
+        const std::optional<db::TableDef> extra = database->definition(QStringLiteral("Extra"));
+        QVERIFY(extra);
+        QCOMPARE(extra->columns, columns);
+        QCOMPARE(extra->indexColumn, indexColumn);
+        QCOMPARE(tableRows(file, "Extra"), (Rows{QStringList(columns.size(), "x"), QStringList(columns.size(), "y")}));
+        QCOMPARE(tableRows(file, "Oak Court").size(), 3);
+    }
+
     // An upgrade cut off earlier left its work file and copy: both are
     // replaced, not taken for finished work; a different copy already there is kept.
     void leftoversOfAnEarlierAttemptAreNotTrusted()

@@ -1,0 +1,27 @@
+#pragma once
+// A watcher for the rows that hold a wait's progress to its budget: at every
+// step it does what the command line's progress line does at most, the
+// "N of M" text made afresh, and it never asks to stop. The work tells it
+// as it would tell a person.
+#include "cli/progress.h"
+
+#include <memory>
+
+namespace bench {
+
+struct Watching {
+    // Steps told and characters of text made: what the watcher did.
+    std::shared_ptr<qint64> steps = std::make_shared<qint64>(0);
+    std::shared_ptr<qint64> characters = std::make_shared<qint64>(0);
+
+    ui::Progress progress() const
+    {
+        return [steps = steps, characters = characters](qint64 done, qint64 total, const QString &what) {
+            ++*steps;
+            *characters += cli::progressText(done, total, what).size();
+            return true;
+        };
+    }
+};
+
+} // namespace bench
