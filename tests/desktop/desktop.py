@@ -367,6 +367,13 @@ class Desktop:
             return "Override Redirect State: yes" in self._x(["xwininfo", "-id", under["WINDOW"]])
         return f'"{window_title}"' in info
 
+    def taking_keys(self, title, timeout=STEP_TIMEOUT):
+        """Waits until the window is on the display and the window manager
+        gives it the keys: a key sent sooner goes to whichever had them."""
+        wait_until(f'the window "{title}" on the display, taking the keys',
+                   lambda: self._mapped(title) and self._window_id(title) == self.xdotool("getactivewindow").strip(),
+                   timeout=timeout)
+
     def _window_id(self, title):
         ids = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}( - .*)?$").split()
         check(ids, f'no window "{title}" on the display')

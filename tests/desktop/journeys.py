@@ -185,6 +185,7 @@ def close_during_wait(d):
     connect.radio("Modem").click()
     connect.button("Connect").click()
     connect.find("label", "Dialing\u2026")
+    d.taking_keys("Connect")
     d.key("alt+F4")
     d.gone("Connect", timeout=seconds(5))
     d.alive()
@@ -923,9 +924,7 @@ def upgrade_progress(d):
     # the display: Return presses it at once, where finding it through the
     # accessibility tree would cost the upgrade most of its time.
     slow = start_upgrading(d)
-    wait_until(f'the window "{UPGRADE_TITLE}" on the display, taking the keys',
-               lambda: d._mapped(UPGRADE_TITLE)
-               and d._window_id(UPGRADE_TITLE) == d.xdotool("getactivewindow").strip(), timeout=seconds(40))
+    d.taking_keys(UPGRADE_TITLE, timeout=seconds(40))
     d.key("Return")
     d.expect_message("The upgrade was cancelled. The database was left unchanged.", timeout=seconds(40))
     slow.end()
