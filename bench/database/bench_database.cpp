@@ -80,6 +80,7 @@ int main(int argc, char *argv[])
     double unwatched = 1e18;
     double watched = 1e18;
     qint64 steps = 0;
+    double watcherMs = 0; // the most any watched run spent in its watcher
     double upgradedMegabytes = 0;
     for (int run = 0; run < 4; ++run) {
         const bool watching = run == 1 || run == 2; // ABBA: a machine slowing down or speeding up favours neither
@@ -95,6 +96,7 @@ int main(int argc, char *argv[])
         if (watching) {
             watched = std::min(watched, ms);
             steps = *watcher.steps;
+            watcherMs = std::max(watcherMs, watcher.milliseconds());
         } else {
             unwatched = std::min(unwatched, ms);
         }
@@ -104,7 +106,7 @@ int main(int argc, char *argv[])
         QFile::remove(earlier + db::kBeforeUpgradeSuffix);
     }
     within &= bench::timeRow(QStringLiteral("upgrade of the earlier layout, copy and checks included"), unwatched, 5000);
-    within &= bench::progressRow(QStringLiteral("upgrade of the earlier layout"), watched, unwatched, steps);
+    within &= bench::progressRow(QStringLiteral("upgrade of the earlier layout"), watched, unwatched, steps, watcherMs);
     bench::row(QStringLiteral("file size after the upgrade"), QStringLiteral("%1 MB").arg(upgradedMegabytes, 0, 'f', 1),
                QString(), std::nullopt);
     return within ? 0 : 1;

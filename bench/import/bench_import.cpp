@@ -73,6 +73,7 @@ int main(int argc, char **argv)
     double best = 1e18;
     double watched = 1e18;
     qint64 steps = 0;
+    double watcherMs = 0; // the most any watched run spent in its watcher
     for (int run = 0; run < 2 * kRuns; ++run) {
         const bool watching = run == 1 || run == 2 || run == 5; // ABBAAB: a drifting machine favours neither
         const QString target = dir.filePath(QStringLiteral("imported-%1.mdb").arg(run));
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
         if (watching) {
             watched = std::min(watched, ms);
             steps = *watcher.steps;
+            watcherMs = std::max(watcherMs, watcher.milliseconds());
         } else {
             best = std::min(best, ms);
         }
@@ -113,7 +115,7 @@ int main(int argc, char **argv)
     bool within =
         bench::timeRow(QStringLiteral("Access import, %1 buildings of %2 tenants").arg(buildings).arg(tenants), best,
                        kBudgetMs);
-    within &= bench::progressRow(QStringLiteral("Access import"), watched, best, steps);
+    within &= bench::progressRow(QStringLiteral("Access import"), watched, best, steps, watcherMs);
     bench::row(QStringLiteral("of which reading the Access file (%1 rows)").arg(rows), bench::milliseconds(readingMs),
                QString(), std::nullopt);
     return within ? 0 : 1;

@@ -137,6 +137,7 @@ QString copyOnto(const Cluster &cluster, const QString &kept, int buildings, boo
     double unwatched = 1e18;
     double watched = 1e18;
     qint64 steps = 0;
+    double watcherMs = 0; // the most any watched run spent in its watcher
     db::CopyResult copied;
     double copy = 1e18; // the budget's: the best told of nothing
     for (int run = 0; run < 5; ++run) {
@@ -155,6 +156,7 @@ QString copyOnto(const Cluster &cluster, const QString &kept, int buildings, boo
         if (watching) {
             watched = std::min(watched, ms);
             steps = *watcher.steps;
+            watcherMs = std::max(watcherMs, watcher.milliseconds());
         } else {
             copy = std::min(copy, ms);
             if (run > 0)
@@ -168,7 +170,7 @@ QString copyOnto(const Cluster &cluster, const QString &kept, int buildings, boo
                              .arg(thousands(copied.tables), thousands(int(copied.rows))),
                          QStringLiteral("%1 s").arg(copy / 1000, 0, 'f', 1), QStringLiteral("< 10 s"),
                          copy / 10000);
-    within &= bench::progressRow(QStringLiteral("copy onto the server"), watched, unwatched, steps);
+    within &= bench::progressRow(QStringLiteral("copy onto the server"), watched, unwatched, steps, watcherMs);
     cluster.administer(kDatabaseName, {QStringLiteral("VACUUM ANALYZE"), QStringLiteral("CHECKPOINT")});
     return address;
 }

@@ -41,13 +41,18 @@ inline bool timeRow(const QString &benchmark, double measuredMs, double budgetMs
                measuredMs / budgetMs);
 }
 
-// The same work with a progress watcher and without (bench/support/watching.h):
-// within 1.02 ×.
-inline bool progressRow(const QString &work, double withMs, double withoutMs, qint64 steps)
+// What a progress watcher (bench/support/watching.h) adds to a wait: its own
+// time inside the work's longest watched run, within 2 % of that run. The
+// whole runs with and without it are shown too, but a run of a few seconds
+// moves by more than 2 % between two runs on a shared machine, so the
+// verdict goes by the watcher's own clock.
+inline bool progressRow(const QString &work, double withMs, double withoutMs, qint64 steps, double watcherMs)
 {
-    const double ratio = withoutMs > 0 ? withMs / withoutMs : 1.0;
-    return row(QStringLiteral("%1, told of %2 steps against told of none").arg(work).arg(steps),
-               QStringLiteral("%1 × (%2 against %3)").arg(ratio, 0, 'f', 3).arg(milliseconds(withMs), milliseconds(withoutMs)),
-               QStringLiteral("1.02 ×"), ratio / 1.02);
+    const double share = withMs > 0 ? watcherMs / withMs : 0.0;
+    return row(QStringLiteral("%1, what telling %2 steps adds").arg(work).arg(steps),
+               QStringLiteral("%1 % (%2 in the watcher; whole runs %3 watched, %4 not)")
+                   .arg(100 * share, 0, 'f', 3)
+                   .arg(milliseconds(watcherMs), milliseconds(withMs), milliseconds(withoutMs)),
+               QStringLiteral("2 %"), share / 0.02);
 }
 } // namespace bench
