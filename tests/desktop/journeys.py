@@ -720,6 +720,19 @@ def start_fleet(d, count, *flags):
     return said.decode().split(), log
 
 
+def fleet_of_buildings(d, count, *flags):
+    """count buildings "Site 00"... in a new folder, each reached through
+    its own simulated device server; their names, addresses and wire log."""
+    names = [f"Site {i:02d}" for i in range(count)]
+    d.new_folder(buildings=[(name, 2, "5550100") for name in names])
+    addresses, log = start_fleet(d, count, *flags)
+    cli = [d.tool("tarvix-cli"), "--app-dir", d.app_dir]
+    for name, address in zip(names, addresses):
+        subprocess.run(cli + ["connection", name, "--network", address], check=True, env=d.env,
+                       capture_output=True, timeout=30)
+    return names, addresses, log
+
+
 def fleet_wire(d, log, index):
     """Controller index's wire log, as Desktop.wire reads the single one."""
     single = d.wire_file
@@ -744,13 +757,8 @@ def check_all_cancel(d):
     come as results arrive, Cancel lands mid-run, the window answers while the
     exchanges in flight end with "BY", and the buildings never begun are
     listed as not checked."""
-    names = [f"Site {i:02d}" for i in range(20)]
-    d.new_folder(buildings=[(name, 2, "5550100") for name in names])
-    addresses, log = start_fleet(d, 20, "--latency", "250", "--fault", "1:--noise", "--fault", "18:--silent")
-    cli = [d.tool("tarvix-cli"), "--app-dir", d.app_dir]
-    for name, address in zip(names, addresses):
-        subprocess.run(cli + ["connection", name, "--network", address], check=True, env=d.env,
-                       capture_output=True, timeout=30)
+    names, _, log = fleet_of_buildings(d, 20, "--latency", "250", "--fault", "1:--noise",
+                                       "--fault", "18:--silent")
     screen = d.start_program()
     screen.menu("Tools", "Check Controllers…")
     window = d.window("Check Controllers")
@@ -802,14 +810,9 @@ def write_many(d):
     whose controllers is silent. The confirmation says what each is sent; the
     three that acknowledge hold it, in their memory and in the database, and
     the silent one is left to Retry."""
-    names = [f"Site {i:02d}" for i in range(4)]
-    d.new_folder(buildings=[(name, 2, "5550100") for name in names])
     state_dir = os.path.join(d.folder, "fleet")
-    addresses, _ = start_fleet(d, 4, "--state-dir", state_dir, "--fault", "3:--silent")
+    names, _, _ = fleet_of_buildings(d, 4, "--state-dir", state_dir, "--fault", "3:--silent")
     cli = [d.tool("tarvix-cli"), "--app-dir", d.app_dir]
-    for name, address in zip(names, addresses):
-        subprocess.run(cli + ["connection", name, "--network", address], check=True, env=d.env,
-                       capture_output=True, timeout=30)
     screen = d.start_program()
     screen.menu("Tools", "Write to Many Controllers…")
     window = d.window("Write to Many Controllers")
