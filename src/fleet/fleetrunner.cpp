@@ -115,4 +115,21 @@ bool saveParallel(const QString &appFolder, int parallel)
     return app::keepFolderSetting(appFolder, kParallelKey, QString::number(std::clamp(parallel, 1, kMostParallel)));
 }
 
+QString Runner::runningText() const
+{
+    if (!running())
+        return QString();
+    if (cancelling())
+        return QStringLiteral("Cancelling: finishing the exchanges in progress...");
+    return QStringLiteral("building %1 of %2").arg(std::min(m_finished + 1, total())).arg(total());
+}
+
+bool Runner::whenEnded(QObject *context, std::function<void()> then)
+{
+    if (!running())
+        return false;
+    connect(this, &Runner::allFinished, context, std::move(then));
+    return true;
+}
+
 } // namespace fleet

@@ -41,6 +41,12 @@ public:
     int total() const { return int(m_items.size()); }
     int finishedCount() const { return m_finished; }
     bool running() const { return m_started && m_finished + m_skipped < total(); }
+    // While it runs, what a window shows of it: "building N of M", or that
+    // a Cancel waits for the exchanges in flight; empty once it has ended.
+    QString runningText() const;
+    // While it runs: `then` once every building has ended, on `context`'s
+    // thread; false when nothing runs.
+    bool whenEnded(QObject *context, std::function<void()> then);
 
 Q_SIGNALS:
     void begun(int index, const QString &building);

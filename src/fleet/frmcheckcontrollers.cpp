@@ -173,14 +173,11 @@ void frmCheckControllers::showProgress()
 {
     if (!m_runner)
         return;
-    const int done = m_runner->finishedCount();
-    const int total = m_runner->total();
-    if (m_runner->running())
-        m_progress->setText(m_runner->cancelling()
-                                ? QStringLiteral("Cancelling: finishing the exchanges in progress...")
-                                : QStringLiteral("building %1 of %2").arg(std::min(done + 1, total)).arg(total));
-    else
-        m_progress->setText(QStringLiteral("%1 of %2 buildings checked").arg(done).arg(total));
+    if (m_runner->running()) {
+        m_progress->setText(m_runner->runningText());
+        return;
+    }
+    m_progress->setText(QStringLiteral("%1 of %2 buildings checked").arg(m_runner->finishedCount()).arg(m_runner->total()));
 }
 
 void frmCheckControllers::cmdCancel_Click()
@@ -225,13 +222,9 @@ void frmCheckControllers::cmdPrint_Click() { reports::print(checkReport(shownRes
 // Closing while checks run cancels them: each ends its exchange and its session first.
 void frmCheckControllers::closeEvent(QCloseEvent *event)
 {
-    if (m_runner && m_runner->running()) {
-        cmdCancel_Click();
-        connect(m_runner.get(), &Runner::allFinished, this, &QWidget::close);
+    cmdCancel_Click();
+    if (m_runner && m_runner->whenEnded(this, [this] { close(); }))
         event->ignore();
-        return;
-    }
-    event->accept();
 }
 
 } // namespace fleet

@@ -387,14 +387,12 @@ void frmWriteControllers::showProgress()
 {
     if (!m_runner)
         return;
-    const int done = m_runner->finishedCount();
+    if (m_runner->running()) {
+        m_progress->setText(m_runner->runningText());
+        return;
+    }
     const int total = m_runner->total();
-    if (m_runner->running())
-        m_progress->setText(m_runner->cancelling()
-                                ? QStringLiteral("Cancelling: finishing the exchanges in progress...")
-                                : QStringLiteral("building %1 of %2").arg(std::min(done + 1, total)).arg(total));
-    else
-        m_progress->setText(QStringLiteral("%1 of %2 buildings written").arg(total - int(m_failed.size())).arg(total));
+    m_progress->setText(QStringLiteral("%1 of %2 buildings written").arg(total - int(m_failed.size())).arg(total));
 }
 
 void frmWriteControllers::cmdCancel_Click()
@@ -430,13 +428,9 @@ void frmWriteControllers::cmdRetry_Click()
 // Closing while writes run cancels them: each ends its exchange and its session first.
 void frmWriteControllers::closeEvent(QCloseEvent *event)
 {
-    if (m_runner && m_runner->running()) {
-        cmdCancel_Click();
-        connect(m_runner.get(), &Runner::allFinished, this, &QWidget::close);
+    cmdCancel_Click();
+    if (m_runner && m_runner->whenEnded(this, [this] { close(); }))
         event->ignore();
-        return;
-    }
-    event->accept();
 }
 
 } // namespace fleet

@@ -9,6 +9,7 @@
 #include "sim/fleet.h"
 #include "sim/simulator.h"
 #include "support/appfixture.h"
+#include "fleetwindows.h"
 #include "tenants/tenantline.h"
 #include "db/tablewalk.h"
 
@@ -44,21 +45,7 @@ private:
         }
     }
 
-    fleet::frmCheckControllers *window()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<fleet::frmCheckControllers *>(w))
-                return found;
-        return nullptr;
-    }
-
-    QString cell(QTableWidget *table, const QString &building, int column)
-    {
-        for (int row = 0; row < table->rowCount(); ++row)
-            if (table->item(row, 0)->text() == building)
-                return table->item(row, column)->text();
-        return {};
-    }
+    fleet::frmCheckControllers *window() { return topWindow<fleet::frmCheckControllers>(); }
 
 private Q_SLOTS:
     void init()

@@ -14,6 +14,7 @@
 #include "sim/simulator.h"
 #include "specialcodes/specialcodesstore.h"
 #include "support/appfixture.h"
+#include "fleetwindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,22 +39,6 @@ using testsupport::AppFixture;
 namespace {
 
 const specialcodes::Codes kStored{"123456", "2345", "", "", "", ""};
-
-template <class W> W *window()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<W *>(w))
-            return found;
-    return nullptr;
-}
-
-QString cell(QTableWidget *table, const QString &building, int column)
-{
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->item(row, 0)->text() == building)
-            return table->item(row, column)->text();
-    return {};
-}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -129,9 +114,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        if (auto *w = window<fleet::frmWriteControllers>())
+        if (auto *w = topWindow<fleet::frmWriteControllers>())
             delete w;
-        if (auto *w = window<fleet::frmCheckControllers>())
+        if (auto *w = topWindow<fleet::frmCheckControllers>())
             delete w;
         fleet.reset();
         fx.reset();
@@ -157,7 +142,7 @@ private Q_SLOTS:
         }
 
         fleet::frmWriteControllers::open();
-        auto *w = window<fleet::frmWriteControllers>();
+        auto *w = topWindow<fleet::frmWriteControllers>();
         QVERIFY(w);
         auto *buildings = w->findChild<QTableWidget *>("lstBuildings");
         QCOMPARE(buildings->rowCount(), 5);
@@ -252,7 +237,7 @@ private Q_SLOTS:
         }
         fx->setTenants("B0", {{"1", "Ann", "1A", "5550100", "1203"}}); // B1's list is not started
         fleet::frmWriteControllers::open();
-        auto *w = window<fleet::frmWriteControllers>();
+        auto *w = topWindow<fleet::frmWriteControllers>();
         auto *buildings = w->findChild<QTableWidget *>("lstBuildings");
         for (int row = 0; row < 2; ++row)
             buildings->item(row, 0)->setCheckState(Qt::Checked);
@@ -282,7 +267,7 @@ private Q_SLOTS:
             setWay(QStringLiteral("B%1").arg(i), fleet->addresses()[i]);
         }
         fleet::frmWriteControllers::open();
-        auto *w = window<fleet::frmWriteControllers>();
+        auto *w = topWindow<fleet::frmWriteControllers>();
         w->findChild<QSpinBox *>("spnParallel")->setValue(1);
         auto *dataSet = w->findChild<QComboBox *>("cboDataSet");
         dataSet->setCurrentIndex(dataSet->findData(history::kTenants));
@@ -353,13 +338,13 @@ private Q_SLOTS:
     void theCountAtOnceOutlastsTheWindow()
     {
         fleet::frmWriteControllers::open();
-        window<fleet::frmWriteControllers>()->findChild<QSpinBox *>("spnParallel")->setValue(7);
-        delete window<fleet::frmWriteControllers>();
+        topWindow<fleet::frmWriteControllers>()->findChild<QSpinBox *>("spnParallel")->setValue(7);
+        delete topWindow<fleet::frmWriteControllers>();
         QVERIFY(fileBytes(fx->path("tarvix.ini")).contains("Parallel=7"));
         fleet::frmCheckControllers::open();
-        QCOMPARE(window<fleet::frmCheckControllers>()->findChild<QSpinBox *>("spnParallel")->value(), 7);
+        QCOMPARE(topWindow<fleet::frmCheckControllers>()->findChild<QSpinBox *>("spnParallel")->value(), 7);
         fleet::frmWriteControllers::open();
-        QCOMPARE(window<fleet::frmWriteControllers>()->findChild<QSpinBox *>("spnParallel")->value(), 7);
+        QCOMPARE(topWindow<fleet::frmWriteControllers>()->findChild<QSpinBox *>("spnParallel")->value(), 7);
     }
 };
 
