@@ -221,7 +221,7 @@ void frmWriteControllers::fieldChanged()
     if (field >= 0)
         ui::bindFieldRule(box, set == history::kSettings ? settings::boxRule(settings::boxNames()[field])
                                                          : specialcodes::fieldRule(field));
-    m_form->replaceWidget(m_value, box);
+    delete m_form->replaceWidget(m_value, box); // the layout hands its old item back to be freed
     delete m_value;
     m_value = box;
     if (auto *label = qobject_cast<QLabel *>(m_form->labelForField(box)))
