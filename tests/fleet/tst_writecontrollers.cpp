@@ -253,6 +253,69 @@ private Q_SLOTS:
     // Cancel lets the write in flight end its exchange and its session; the
     // buildings not begun are sent nothing, and Retry writes them. A changes-
     // only write then plans from what each controller's history knows.
+    // Twenty controllers, five with a fault of their own: a row says
+    // "written" only where the controller's memory holds the value, and the
+    // database takes it only for those rows.
+    void aMixedFleetIsWrittenOnlyWhereTheControllerTookIt()
+    {
+        QTemporaryDir states;
+        // Faulty from 15 on: the line dropped after the greeting, no answer at
+        // all, garbage to every read, noise before every reply, the write
+        // itself unanswered.
+        const QStringList faults{"--hangup-after 1", "--silent", "--wrong-reply OK\\r --wrong-reply-all", "--noise",
+                                 "--fail-after 1"};
+        QStringList flags{"--tcp", "0", "--latency", "1"};
+        for (int i = 0; i < faults.size(); ++i)
+            flags << "--fault" << QStringLiteral("%1:%2").arg(15 + i).arg(faults[i]);
+        fleet = startFleet(flags, 20, states.path());
+        for (int i = 0; i < 20; ++i) {
+            const QString b = QStringLiteral("B%1").arg(i);
+            fx->addBuilding(b, "2");
+            db::OpenedTable codes = db::openBuildingData(app::session().DatabasePath, db::specialCodesTableName(b));
+            specialcodes::storeCodes(*codes.database, *codes.recordset, kStored);
+            setWay(b, fleet->addresses()[i]);
+        }
+
+        fleet::frmWriteControllers::open();
+        auto *w = topWindow<fleet::frmWriteControllers>();
+        QVERIFY(w);
+        w->findChild<QSpinBox *>("spnParallel")->setValue(8);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdTickAll"), Qt::LeftButton);
+        auto *dataSet = w->findChild<QComboBox *>("cboDataSet");
+        dataSet->setCurrentIndex(dataSet->findData(history::kCodes));
+        QTest::mouseClick(w->findChild<QCheckBox *>("chkSetOne"), Qt::LeftButton);
+        auto *field = w->findChild<QComboBox *>("cboField");
+        field->setCurrentIndex(field->findText("Master Entry Code"));
+        QTest::keyClicks(w->findChild<QLineEdit *>("txtValue"), "654321");
+        QStringList listed;
+        confirmWith(&listed);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdWrite"), Qt::LeftButton);
+        QCOMPARE(listed.size(), 20);
+        QTRY_VERIFY_WITH_TIMEOUT(w->findChild<QPushButton *>("cmdRetry")->isEnabled(), 60000);
+
+        auto *results = w->findChild<QTableWidget *>("lstResults");
+        QCOMPARE(results->rowCount(), 20);
+        int written = 0;
+        for (int i = 0; i < 20; ++i) {
+            const QString b = QStringLiteral("B%1").arg(i);
+            const QString result = cell(results, b, 1);
+            const QStringList memory = codesInFile(states.filePath(QStringLiteral("controller-%1.json").arg(i)));
+            if (i < 15)
+                QCOMPARE(result, QStringLiteral("written"));
+            if (i == 15 || i == 16 || i == 18 || i == 19)
+                QVERIFY2(result != QStringLiteral("written"), qPrintable(b));
+            if (result == QStringLiteral("written")) {
+                ++written;
+                QCOMPARE(memory, kWrittenCodes);
+                QCOMPARE(storedCodes(b)[0], QStringLiteral("654321"));
+            } else {
+                QCOMPARE(storedCodes(b), kStored);
+            }
+        }
+        QCOMPARE(w->findChild<QLabel *>("lblProgress")->text(),
+                 QStringLiteral("%1 of 20 buildings written").arg(written));
+    }
+
     void cancelEndsTheSessionInFlightAndRetryWritesTheRest()
     {
         QTemporaryDir states;
