@@ -15,7 +15,7 @@ using testsupport::AppFixture;
 
 namespace {
 
-enum class Wait { Copy, Upgrade, Import, Check, Write };
+enum class Wait { Copy, Upgrade, Import, Check, Write, Read };
 
 struct Drawn {
     QStringList lines;   // each text drawn, in order
@@ -76,6 +76,8 @@ private:
             return {"check", "--all", "--parallel", "2"};
         case Wait::Write:
             return {"write", "settings", "--all", "--parallel", "2"};
+        case Wait::Read:
+            return {"read", "tenants", "B0"};
         }
         return {};
     }
@@ -111,6 +113,7 @@ private Q_SLOTS:
         QTest::newRow("import-access") << Wait::Import << "Reading ";
         QTest::newRow("check --all") << Wait::Check << "Checking controllers, B";
         QTest::newRow("write --all") << Wait::Write << "Writing the settings to controllers, B";
+        QTest::newRow("read tenants") << Wait::Read << "Reading the tenant list from the Tarvix...";
     }
     void drawnOnATerminalOnly()
     {
@@ -122,7 +125,7 @@ private Q_SLOTS:
             fx->addBuilding(name, "2");
             fx->setTenants(name, tenantRows);
         }
-        if (wait == Wait::Check || wait == Wait::Write) {
+        if (wait == Wait::Check || wait == Wait::Write || wait == Wait::Read) {
             const sim::FleetArguments parsed =
                 sim::takeFleetArguments({"tarvix-sim", "--tcp", "0", "--controllers", "3", "--latency", "1"});
             fleet = std::make_unique<sim::Fleet>();
