@@ -3,6 +3,8 @@ set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TOP/build}
 PACKAGES=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev
+  # the file engine itself, beneath Qt's driver, for the upgrade's reads and writes
+  libsqlite3-dev
   # reading Access files to import
   pkg-config mdbtools-dev mdbtools
   # a throwaway database server for the tests labelled postgres, and its Qt SQL driver

@@ -1,4 +1,6 @@
 #include "db/upgrade.h"
+#include "db/enginefile.h"
+#include "db/pagereader.h"
 #include "db/schema.h"
 #include "db/sql.h"
 
@@ -8,7 +10,9 @@
 #include <QSaveFile>
 #include <QSqlError>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <vector>
@@ -40,8 +44,11 @@ struct OldTable {
     QString name;
     QStringList columns;
     bool hasOrderColumn = false;
+    bool asReleased = false; // made word for word by the release before
     QString indexName;
     QString indexColumn;
+    quint32 rootPage = 0;
+    quint32 countingIndexRoot = 0; // of an index the release made, one entry a row
 };
 
 // A connection of its own to one file, released on the way out.
@@ -101,7 +108,7 @@ std::optional<OldTable> earlierTable(const QString &name, const QString &sql)
     const QStringList names = quotedNames(sql);
     if (names.size() < 3 || names[0] != name || names[1] != kOrderColumn)
         return std::nullopt;
-    OldTable table{name, names.mid(2), true, {}, {}};
+    OldTable table{name, names.mid(2), true, true, {}, {}, 0, 0};
     QString made = QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY")
                        .arg(quotedEarlierName(name), quotedEarlierName(kOrderColumn));
     for (const QString &column : table.columns)
@@ -122,71 +129,77 @@ std::optional<QString> earlierIndexColumn(const QString &name, const QString &ta
     return names[2];
 }
 
-// One read of the schema's statements; the engine is asked only about a
-// table or index the earlier release did not make itself.
-std::vector<OldTable> readTables(QSqlDatabase &old)
+// The schema as the engine reads it, for a file whose pages are not read here.
+std::vector<SchemaEntry> engineSchema(QSqlDatabase &old)
+{
+    std::vector<SchemaEntry> entries;
+    QSqlQuery schema = run(old, QStringLiteral("SELECT type, name, tbl_name, rootpage, sql FROM main.sqlite_master "
+                                               "ORDER BY rowid"));
+    while (schema.next())
+        entries.push_back({schema.value(0).toString(), schema.value(1).toString(), schema.value(2).toString(),
+                           quint32(schema.value(3).toLongLong()), schema.value(4).toString()});
+    return entries;
+}
+
+// The tables in the schema's order; the engine is asked only about a table
+// or index the earlier release did not make itself.
+std::vector<OldTable> readTables(QSqlDatabase &old, const std::vector<SchemaEntry> &schema)
 {
     std::vector<OldTable> tables;
     QHash<QString, size_t> positions;
-    struct Index {
-        QString name;
-        QString table;
-        QString sql;
-    };
-    std::vector<Index> indexes;
-    {
-        QSqlQuery schema = run(old, QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_master "
-                                                   "WHERE type IN ('table', 'index') ORDER BY rowid"));
-        while (schema.next()) {
-            const QString name = schema.value(1).toString();
-            if (schema.value(0).toString() == QLatin1String("index")) {
-                if (!schema.value(3).isNull()) // an index the engine made for a constraint has no statement
-                    indexes.push_back({name, schema.value(2).toString(), schema.value(3).toString()});
-                continue;
-            }
-            if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-                continue; // the engine's own bookkeeping
-            positions.insert(name, tables.size());
-            if (std::optional<OldTable> made = earlierTable(name, schema.value(3).toString())) {
-                tables.push_back(std::move(*made));
-                continue;
-            }
-            OldTable table{name, {}, false, {}, {}};
-            QSqlQuery columns = run(old, QStringLiteral("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid"),
-                                    {name});
-            while (columns.next()) {
-                const QString column = columns.value(0).toString();
-                if (column == kOrderColumn)
-                    table.hasOrderColumn = true;
-                else
-                    table.columns << column;
-            }
-            tables.push_back(std::move(table));
+    std::vector<const SchemaEntry *> indexes;
+    for (const SchemaEntry &entry : schema) {
+        if (entry.type == QLatin1String("index")) {
+            if (!entry.sql.isEmpty()) // an index the engine made for a constraint has no statement
+                indexes.push_back(&entry);
+            continue;
         }
+        if (entry.type != QLatin1String("table") || entry.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue; // a view, a trigger, the engine's own bookkeeping
+        positions.insert(entry.name, tables.size());
+        if (std::optional<OldTable> made = earlierTable(entry.name, entry.sql)) {
+            made->asReleased = true;
+            made->rootPage = entry.rootPage;
+            tables.push_back(std::move(*made));
+            continue;
+        }
+        OldTable table{entry.name, {}, false, false, {}, {}, entry.rootPage, 0};
+        QSqlQuery columns = run(old, QStringLiteral("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid"),
+                                {entry.name});
+        while (columns.next()) {
+            const QString column = columns.value(0).toString();
+            if (column == kOrderColumn)
+                table.hasOrderColumn = true;
+            else
+                table.columns << column;
+        }
+        tables.push_back(std::move(table));
     }
     for (const OldTable &table : tables)
         if (table.columns.isEmpty() || table.columns.size() > kMaxColumns)
             throw DbError("a table has no columns or more than the layout holds");
     // Each table's first index, by its first column; the earlier layout named
     // it "<table> (index <name>)".
-    for (const Index &index : indexes) {
-        const auto found = positions.constFind(index.table);
+    for (const SchemaEntry *index : indexes) {
+        const auto found = positions.constFind(index->table);
         if (found == positions.cend() || !tables[found.value()].indexName.isEmpty())
             continue;
-        std::optional<QString> column = earlierIndexColumn(index.name, index.table, index.sql);
-        if (!column) {
+        OldTable &table = tables[found.value()];
+        std::optional<QString> column = earlierIndexColumn(index->name, index->table, index->sql);
+        if (column) {
+            table.countingIndexRoot = index->rootPage;
+        } else {
             QSqlQuery first = run(old, QStringLiteral("SELECT name FROM pragma_index_info(?, 'main') WHERE seqno = 0"),
-                                  {index.name});
+                                  {index->name});
             if (!first.next())
                 continue;
             column = first.value(0).toString();
         }
-        OldTable &table = tables[found.value()];
         table.indexColumn = *column;
         const QString prefix = table.name + QStringLiteral(" (index ");
-        table.indexName = index.name.startsWith(prefix) && index.name.endsWith(QLatin1Char(')'))
-                              ? index.name.mid(prefix.size(), index.name.size() - prefix.size() - 1)
-                              : index.name;
+        table.indexName = index->name.startsWith(prefix) && index->name.endsWith(QLatin1Char(')'))
+                              ? index->name.mid(prefix.size(), index->name.size() - prefix.size() - 1)
+                              : index->name;
     }
     return tables;
 }
@@ -199,11 +212,11 @@ QByteArray contents(const QString &path)
     return file.readAll();
 }
 
-// Copies the file beside itself; a copy already there with other contents is
-// kept and the next free name taken. Returns the copy made now, if any.
-QString keepCopy(const QString &path)
+// Keeps `bytes`, the file as read, beside it; a copy already there with
+// other contents is kept and the next free name taken. Returns the copy
+// made now, if any.
+QString keepCopy(const QString &path, const QByteArray &bytes)
 {
-    const QByteArray bytes = contents(path);
     QString copy = path + kBeforeUpgradeSuffix;
     for (int n = 2; QFileInfo::exists(copy); ++n) {
         if (QFileInfo(copy).isFile() && contents(copy) == bytes)
@@ -216,127 +229,202 @@ QString keepCopy(const QString &path)
     return copy;
 }
 
-QSqlQuery prepared(QSqlDatabase &connection, const QString &sql)
-{
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DbError(query.lastError().text().toStdString());
-    return query;
-}
+// Where the old rows are read: a row's place and its values as text, a NULL
+// as a null view, each valid until the next row.
+using RowVisit = std::function<void(qint64 seq, const std::vector<QByteArrayView> &values)>;
+class OldRows {
+public:
+    virtual ~OldRows() = default;
+    virtual void each(const OldTable &table, const RowVisit &visit) = 0;
+    // The table's rows counted apart from reading them.
+    virtual qint64 count(const OldTable &table) = 0;
+};
 
-void exec(QSqlQuery &query, const QVariantList &bindings)
-{
-    for (const QVariant &value : bindings)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DbError(query.lastError().text().toStdString());
-}
-
-// The new file is attached to the old one's connection as `upgraded`, so the
-// old schema, 60,000 objects at 10,000 buildings, is read once: each table's
-// rows go across in one statement, inside the engine.
-void convert(QSqlDatabase &connection, const std::vector<OldTable> &tables, const ui::Progress &progress)
-{
-    const qint64 steps = 2 * qint64(tables.size());
-    // The catalog ten tables to a statement, prepared once: Qt's driver
-    // binds a long list of values slower than in proportion.
-    constexpr size_t kEntriesPerStatement = 10;
-    const auto entryStatement = [](size_t count) {
-        QStringList groups;
-        for (size_t i = 0; i < count; ++i)
-            groups << QStringLiteral("(?, ?, ?, ?, ?, ?)");
-        return QStringLiteral("INSERT INTO upgraded.tarvix_tables (id, name, name_key, columns, index_name, "
-                              "index_column) VALUES ") + groups.join(QStringLiteral(", "));
-    };
-    QSqlQuery entries = prepared(connection, entryStatement(kEntriesPerStatement));
-    for (size_t first = 0; first < tables.size(); first += kEntriesPerStatement) {
-        const size_t end = std::min(tables.size(), first + kEntriesPerStatement);
-        QVariantList bindings;
-        for (size_t i = first; i < end; ++i) {
-            const OldTable &table = tables[i];
-            const QVariant noIndex;
-            bindings << qint64(i) + 1 << table.name << nameKey(table.name) << encodeColumns(table.columns)
-                     << (table.indexName.isEmpty() ? noIndex : QVariant(table.indexName))
-                     << (table.indexName.isEmpty() ? noIndex : QVariant(table.indexColumn));
-        }
-        if (end - first == kEntriesPerStatement)
-            exec(entries, bindings);
-        else
-            run(connection, entryStatement(end - first), bindings);
+// The rows straight from the file's pages, for tables made as the release
+// made them; a value of a kind such a table cannot hold counts as damage.
+class PageRows : public OldRows {
+public:
+    PageRows(const QByteArray &image, const FileHeader &header)
+        : m_reader(header, [&image, size = header.pageSize](quint32 number) -> const uchar * {
+              const qint64 start = qint64(number - 1) * size;
+              return start + size <= image.size() ? reinterpret_cast<const uchar *>(image.constData() + start)
+                                                  : nullptr;
+          })
+    {
     }
-    QHash<qint64, qint64> copied;
-    for (size_t i = 0; i < tables.size(); ++i) {
-        const OldTable &table = tables[i];
-        const qint64 id = qint64(i) + 1;
-        QStringList targets;
+    std::vector<SchemaEntry> schema() { return m_reader.schema(); }
+    void each(const OldTable &table, const RowVisit &visit) override
+    {
+        std::vector<QByteArrayView> texts(size_t(table.columns.size()));
+        m_rowsOf[table.rootPage] = 0;
+        qint64 &rows = m_rowsOf[table.rootPage];
+        m_reader.eachRow(table.rootPage, [&](qint64 rowid, const std::vector<StoredValue> &values) {
+            // The first value stands for the order column, the rowid itself;
+            // values a row lacks at its end are NULL.
+            for (size_t column = 0; column < texts.size(); ++column) {
+                const size_t at = column + 1;
+                if (at >= values.size() || values[at].kind == StoredValue::Kind::Null)
+                    texts[column] = QByteArrayView();
+                else if (values[at].kind == StoredValue::Kind::Text || values[at].kind == StoredValue::Kind::Blob)
+                    texts[column] = values[at].bytes.isNull() ? QByteArrayView("", 0) : values[at].bytes;
+                else
+                    throw PageDamage("a number where the layout keeps text");
+            }
+            ++rows;
+            visit(rowid, texts);
+        });
+    }
+    qint64 count(const OldTable &table) override
+    {
+        return table.countingIndexRoot ? m_reader.indexEntries(table.countingIndexRoot) : m_rowsOf.value(table.rootPage);
+    }
+
+private:
+    PageReader m_reader;
+    QHash<quint32, qint64> m_rowsOf;
+};
+
+// The rows as the engine reads them, for any table and any file.
+class EngineRows : public OldRows {
+public:
+    explicit EngineRows(QSqlDatabase &old) : m_engine(engineOf(old)) {}
+    void each(const OldTable &table, const RowVisit &visit) override
+    {
         QStringList values;
-        for (int column = 0; column < table.columns.size(); ++column) {
-            targets << QStringLiteral("v%1").arg(column);
-            // NULL stays NULL; anything else is kept as its text.
-            values << QStringLiteral("CAST(%1 AS TEXT)").arg(quotedEarlierName(table.columns[column]));
-        }
+        for (const QString &column : table.columns)
+            values << QStringLiteral("CAST(%1 AS TEXT)").arg(quotedEarlierName(column)); // NULL stays NULL
         // A row's place in the old order is its place in the new: the order
         // column's value, or rowid, the nearest thing, in a table made by
-        // another program. Numbering them afresh cost a second of sorting.
+        // another program.
         const QString order = table.hasOrderColumn ? quotedEarlierName(kOrderColumn) : QStringLiteral("rowid");
-        QSqlQuery rows = prepared(connection, QStringLiteral("INSERT INTO upgraded.tarvix_rows (table_id, seq, %1) "
-                                                             "SELECT ?, %2, %3 FROM main.%4")
-                                                  .arg(targets.join(QStringLiteral(", ")), order,
-                                                       values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
-        exec(rows, {id});
-        copied.insert(id, rows.numRowsAffected());
-        if (!ui::tell(progress, qint64(i) + 1, steps, QStringLiteral("Copying %1").arg(table.name)))
-            throw Cancelled(kCancelledText);
+        EngineStatement rows(m_engine, QStringLiteral("SELECT %1, %2 FROM main.%3")
+                                           .arg(order, values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
+        std::vector<QByteArrayView> texts(size_t(table.columns.size()));
+        while (rows.step()) {
+            for (size_t column = 0; column < texts.size(); ++column)
+                texts[column] = rows.isNull(int(column) + 1) ? QByteArrayView() : rows.text(int(column) + 1);
+            visit(rows.integer(0), texts);
+        }
+    }
+    qint64 count(const OldTable &table) override
+    {
+        EngineStatement count(m_engine, QStringLiteral("SELECT COUNT(*) FROM main.%1").arg(quotedEarlierName(table.name)));
+        if (!count.step())
+            throw DbError("the old row counts could not be read");
+        return count.integer(0);
     }
 
-    // The check: every table, in its order, and every table's row count.
-    QSqlQuery names = run(connection, QStringLiteral("SELECT id, name FROM upgraded.tarvix_tables ORDER BY id"));
-    size_t position = 0;
-    while (names.next()) {
-        if (position >= tables.size() || names.value(1).toString() != tables[position].name ||
-            names.value(0).toLongLong() != qint64(position) + 1)
-            throw DbError("the upgraded table list differs");
-        ++position;
+private:
+    sqlite3 *m_engine;
+};
+
+// Rows into the new file, a statement prepared once for each width.
+class NewRows {
+public:
+    explicit NewRows(sqlite3 *engine) : m_engine(engine), m_statements(kMaxColumns + 1) {}
+    void add(qint64 tableId, qint64 seq, const std::vector<QByteArrayView> &values)
+    {
+        std::unique_ptr<EngineStatement> &statement = m_statements[values.size()];
+        if (!statement) {
+            QStringList targets;
+            QStringList places;
+            for (size_t column = 0; column < values.size(); ++column) {
+                targets << QStringLiteral(", v%1").arg(column);
+                places << QStringLiteral(", ?");
+            }
+            statement = std::make_unique<EngineStatement>(
+                m_engine, QStringLiteral("INSERT INTO tarvix_rows (table_id, seq%1) VALUES (?, ?%2)")
+                              .arg(targets.join(QString()), places.join(QString())));
+        }
+        statement->bind(1, tableId);
+        statement->bind(2, seq);
+        for (size_t column = 0; column < values.size(); ++column) {
+            if (values[column].isNull())
+                statement->bindNull(int(column) + 3);
+            else
+                statement->bindText(int(column) + 3, values[column]);
+        }
+        statement->run();
     }
-    if (position != tables.size())
-        throw DbError("the upgraded table list differs");
-    QHash<qint64, qint64> counted;
-    QSqlQuery counts = run(connection, QStringLiteral("SELECT table_id, COUNT(*) FROM upgraded.tarvix_rows "
-                                                      "GROUP BY table_id"));
-    while (counts.next())
-        counted.insert(counts.value(0).toLongLong(), counts.value(1).toLongLong());
-    // The old counts twenty tables to a statement: a longer one takes more
-    // than in proportion to prepare.
-    constexpr size_t kCountsPerStatement = 20;
-    for (size_t first = 0; first < tables.size(); first += kCountsPerStatement) {
-        const size_t end = std::min(tables.size(), first + kCountsPerStatement);
-        QStringList counts;
-        for (size_t i = first; i < end; ++i)
-            counts << QStringLiteral("(SELECT COUNT(*) FROM main.%1)").arg(quotedEarlierName(tables[i].name));
-        QSqlQuery before = run(connection, QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
-        if (!before.next())
-            throw DbError("the old row counts could not be read");
-        for (size_t i = first; i < end; ++i) {
+
+private:
+    sqlite3 *m_engine;
+    std::vector<std::unique_ptr<EngineStatement>> m_statements;
+};
+
+// The new layout written whole in one transaction, then checked against the
+// old: every table, in its order, and every table's row count, as copied,
+// as stored and as counted apart in the old file.
+void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, OldRows &old, const ui::Progress &progress)
+{
+    const qint64 steps = 2 * qint64(tables.size());
+    sqlite3 *engine = engineOf(target);
+    run(target, QStringLiteral("BEGIN"));
+    for (const QString &statement : schemaStatements())
+        run(target, statement);
+    {
+        EngineStatement entry(engine, QStringLiteral("INSERT INTO tarvix_tables (id, name, name_key, columns, "
+                                                     "index_name, index_column) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (size_t i = 0; i < tables.size(); ++i) {
+            const OldTable &table = tables[i];
+            entry.bind(1, qint64(i) + 1);
+            const QByteArray texts[] = {table.name.toUtf8(), nameKey(table.name).toUtf8(),
+                                        encodeColumns(table.columns).toUtf8(), table.indexName.toUtf8(),
+                                        table.indexColumn.toUtf8()};
+            for (int text = 0; text < 3; ++text)
+                entry.bindText(text + 2, texts[text]);
+            for (int text = 3; text < 5; ++text) {
+                if (table.indexName.isEmpty())
+                    entry.bindNull(text + 2);
+                else
+                    entry.bindText(text + 2, texts[text]);
+            }
+            entry.run();
+        }
+    }
+    std::vector<qint64> copied(tables.size(), 0);
+    {
+        NewRows rows(engine);
+        for (size_t i = 0; i < tables.size(); ++i) {
             const qint64 id = qint64(i) + 1;
-            if (before.value(int(i - first)).toLongLong() != counted.value(id) || copied.value(id) != counted.value(id))
-                throw DbError("the upgraded row counts differ");
-            if (!ui::tell(progress, qint64(tables.size() + i) + 1, steps,
-                           QStringLiteral("Checking %1").arg(tables[i].name)))
+            old.each(tables[i], [&](qint64 seq, const std::vector<QByteArrayView> &values) {
+                rows.add(id, seq, values);
+                ++copied[i];
+            });
+            if (!ui::tell(progress, qint64(i) + 1, steps, QStringLiteral("Copying %1").arg(tables[i].name)))
                 throw Cancelled(kCancelledText);
         }
     }
-}
 
-// The new file with the schema and nothing else, made on a connection of its own.
-void makeSchema(const QString &part)
-{
-    Connection target(part);
-    run(target.db(), QStringLiteral("PRAGMA journal_mode = OFF"));
-    run(target.db(), QStringLiteral("BEGIN"));
-    for (const QString &statement : schemaStatements())
-        run(target.db(), statement);
-    run(target.db(), QStringLiteral("COMMIT"));
+    size_t position = 0;
+    {
+        EngineStatement names(engine, QStringLiteral("SELECT id, name FROM tarvix_tables ORDER BY id"));
+        while (names.step()) {
+            if (position >= tables.size() || QString::fromUtf8(names.text(1)) != tables[position].name ||
+                names.integer(0) != qint64(position) + 1)
+                throw DbError("the upgraded table list differs");
+            ++position;
+        }
+    }
+    if (position != tables.size())
+        throw DbError("the upgraded table list differs");
+    std::vector<qint64> stored(tables.size(), 0);
+    {
+        EngineStatement counts(engine, QStringLiteral("SELECT table_id, COUNT(*) FROM tarvix_rows GROUP BY table_id"));
+        while (counts.step()) {
+            const qint64 id = counts.integer(0);
+            if (id < 1 || id > qint64(tables.size()))
+                throw DbError("the upgraded rows name a table that is not there");
+            stored[size_t(id - 1)] = counts.integer(1);
+        }
+    }
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (copied[i] != stored[i] || old.count(tables[i]) != stored[i])
+            throw DbError("the upgraded row counts differ");
+        if (!ui::tell(progress, qint64(tables.size() + i) + 1, steps, QStringLiteral("Checking %1").arg(tables[i].name)))
+            throw Cancelled(kCancelledText);
+    }
+    run(target, QStringLiteral("COMMIT"));
 }
 
 void removeFile(const QString &path)
@@ -355,6 +443,44 @@ void flushToDisk(const QString &path)
         ::close(file);
     if (!flushed)
         throw DbError("the upgraded file could not be written to the disk");
+}
+
+// Writes the new layout into `part` from the old file under `connection`:
+// from its pages when it is a plain file of tables the release made, else,
+// or when a page turns out damaged, through the engine.
+void writeUpgraded(QSqlDatabase &connection, const QByteArray &image, const QString &part)
+{
+    std::optional<PageRows> pages;
+    std::vector<SchemaEntry> schema;
+    if (const std::optional<FileHeader> header = plainFileHeader(image.first(std::min<qsizetype>(100, image.size())),
+                                                                 image.size())) {
+        pages.emplace(image, *header);
+        try {
+            schema = pages->schema();
+        } catch (const PageDamage &) {
+            pages.reset();
+        }
+    }
+    if (!pages)
+        schema = engineSchema(connection);
+    const std::vector<OldTable> tables = readTables(connection, schema);
+    if (std::any_of(tables.cbegin(), tables.cend(), [](const OldTable &table) { return !table.asReleased; }))
+        pages.reset();
+
+    Connection target(part);
+    run(target.db(), QStringLiteral("PRAGMA journal_mode = OFF"));
+    run(target.db(), QStringLiteral("PRAGMA synchronous = OFF"));
+    run(target.db(), QStringLiteral("PRAGMA cache_size = -65536"));
+    if (pages) {
+        try {
+            convert(target.db(), tables, *pages, upgradeProgress());
+            return;
+        } catch (const PageDamage &) {
+            run(target.db(), QStringLiteral("ROLLBACK"));
+        }
+    }
+    EngineRows engineRows(connection);
+    convert(target.db(), tables, engineRows, upgradeProgress());
 }
 
 } // namespace
@@ -381,20 +507,16 @@ void upgradeEarlierLayout(QSqlDatabase &connection, const QString &path)
     std::future<QString> copying;
     try {
         removeFile(part); // left by an upgrade that was cut off
-        // The copy is written while the new layout is: it has to be on the
-        // disk only before the rename.
-        copying = std::async(std::launch::async, [path] { return keepCopy(path); });
-        const std::vector<OldTable> tables = readTables(connection);
-        makeSchema(part);
-        // Nothing but the new file, discarded on failure, is written; the
-        // old one is only read.
-        run(connection, QStringLiteral("ATTACH DATABASE ? AS upgraded"), {part});
-        run(connection, QStringLiteral("PRAGMA upgraded.journal_mode = OFF"));
-        run(connection, QStringLiteral("PRAGMA upgraded.synchronous = OFF"));
-        run(connection, QStringLiteral("PRAGMA upgraded.cache_size = -65536"));
-        run(connection, QStringLiteral("BEGIN"));
-        convert(connection, tables, upgradeProgress());
-        run(connection, QStringLiteral("COMMIT"));
+        {
+            // The old file is only read, under a read transaction held to
+            // the end; nothing but the new file, discarded on failure, is written.
+            ReadHold hold(connection);
+            const QByteArray image = EngineFilePages(connection).whole();
+            // The copy is written while the new layout is: it has to be on
+            // the disk only before the rename.
+            copying = std::async(std::launch::async, [path, image] { return keepCopy(path, image); });
+            writeUpgraded(connection, image, part);
+        }
         connection.close();
         flushToDisk(part);
         copy = copying.get();

@@ -891,8 +891,8 @@ def start_upgrading(d):
     """The program started on a database of the earlier layout, on a slow
     computer once the upgrade has begun."""
     d.program = d._spawn([d.tool("tarvix"), "--app-dir", d.app_dir], "tarvix.log")
-    # The upgrade's first act is the copy it keeps of the file.
-    return SlowComputer(d.program.pid, os.path.join(d.app_dir, "TarvixRemote.mdb.before-upgrade"))
+    # The new layout's work file is made as the copying of tables begins.
+    return SlowComputer(d.program.pid, os.path.join(d.app_dir, "TarvixRemote.mdb.upgrading"))
 
 
 def upgrade_count(window):
@@ -910,7 +910,7 @@ def upgrade_count(window):
 
 @journey
 def upgrade_progress(d):
-    """A database of the earlier layout, of two thousand buildings, opened at
+    """A database of the earlier layout, of six thousand buildings, opened at
     the start: the window "Upgrading the database" counts its steps; its
     Cancel leaves the file byte for byte as it was and says so, and the next
     start lets the upgrade finish and lists the buildings. The upgrade must
@@ -919,7 +919,7 @@ def upgrade_progress(d):
     d.new_folder()
     database = os.path.join(d.app_dir, "TarvixRemote.mdb")
     os.remove(database)
-    subprocess.run([d.tool("earlier_layout_file"), database, "2000"], check=True, env=d.env, timeout=seconds(60))
+    subprocess.run([d.tool("earlier_layout_file"), database, "6000"], check=True, env=d.env, timeout=seconds(60))
     os.chmod(database, 0o600)
     original = file_bytes(database)
 
