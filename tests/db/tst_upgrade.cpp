@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using testsupport::tableRows;
@@ -41,6 +42,34 @@ void runOn(const QString &path, const QStringList &statements)
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+}
+
+// The upgraded file's catalog and rows as they are stored, "Extra" left out.
+Rows storedContents(const QString &path)
+{
+    Rows contents;
+    {
+        QSqlDatabase stored = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stored"));
+        stored.setDatabaseName(path);
+        if (!stored.open())
+            return {{"cannot open"}};
+        for (const char *sql : {"SELECT id, name, name_key, columns, index_name, index_column FROM tarvix_tables "
+                                "WHERE name <> 'Extra' ORDER BY id",
+                                "SELECT * FROM tarvix_rows WHERE table_id IN (SELECT id FROM tarvix_tables "
+                                "WHERE name <> 'Extra') ORDER BY table_id, seq"}) {
+            QSqlQuery query(stored);
+            query.exec(QString::fromLatin1(sql));
+            while (query.next()) {
+                QStringList row;
+                for (int column = 0; column < query.record().count(); ++column)
+                    row << (query.isNull(column) ? QStringLiteral("<null>") : query.value(column).toString());
+                contents << row;
+            }
+        }
+        stored.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("stored"));
+    return contents;
 }
 
 QStringList logicalTables(db::Database &database)
@@ -174,6 +203,77 @@ private Q_SLOTS:
         QCOMPARE(extra->indexColumn, indexColumn);
         QCOMPARE(tableRows(file, "Extra"), (Rows{QStringList(columns.size(), "x"), QStringList(columns.size(), "y")}));
         QCOMPARE(tableRows(file, "Oak Court").size(), 3);
+    }
+
+    // A file whose pages are not read here (a write-ahead log), or a row
+    // holding what such a table cannot (a number under a text column, put
+    // there behind the engine's back), is read through the engine instead:
+    // the same upgrade, the odd value as the engine spells it.
+    void readsOtherThanThePagesGiveTheSameUpgrade_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // run on the earlier-layout file
+        QTest::addColumn<Rows>("extra");              // "Extra" after the upgrade
+        QTest::newRow("a write-ahead log") << QStringList{"PRAGMA journal_mode = WAL"} << Rows{};
+        QTest::newRow("a number where text is kept")
+            << QStringList{"CREATE TABLE \"Extra\" (\"__order\" INTEGER PRIMARY KEY, \"A\" INTEGER)",
+                           "INSERT INTO \"Extra\" (\"A\") VALUES (42), (4.5), ('text')", "PRAGMA writable_schema = ON",
+                           "UPDATE sqlite_master SET sql = 'CREATE TABLE \"Extra\" (\"__order\" INTEGER PRIMARY KEY, "
+                           "\"A\" TEXT)' WHERE name = 'Extra'"}
+            << Rows{{"42"}, {"4.5"}, {"text"}};
+    }
+    void readsOtherThanThePagesGiveTheSameUpgrade()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(Rows, extra);
+        const QString plain = fx->path("plain.mdb");
+        QVERIFY(QFile::copy(kFixture, plain));
+        QVERIFY(QFile::setPermissions(plain, QFile::ReadOwner | QFile::WriteOwner));
+        db::upgradeEarlierLayout(plain);
+        runOn(file, statements);
+        const QByteArray before = readAll(file);
+        db::Database::open(file);
+        db::Database::closeAll();
+        QCOMPARE(readAll(file + db::kBeforeUpgradeSuffix), before);
+        QCOMPARE(storedContents(file), storedContents(plain));
+        QVERIFY(storedContents(file).size() > 100);
+        if (!extra.isEmpty())
+            QCOMPARE(tableRows(file, "Extra"), extra);
+    }
+
+    // One page the engine cannot read either: the file is refused, and it
+    // alone is left, byte for byte.
+    void aDamagedPageIsRefusedUntouched()
+    {
+        QString leaf;
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+            probe.setDatabaseName(file);
+            QVERIFY(probe.open());
+            QSqlQuery page(probe);
+            QVERIFY(page.exec("SELECT pageno FROM dbstat WHERE name = 'Oak Court'") && page.next());
+            leaf = page.value(0).toString();
+            probe.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+        QByteArray bytes = readAll(file);
+        bytes[(leaf.toInt() - 1) * 1024] = 7; // no kind of page
+        {
+            QFile damaged(file);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            QCOMPARE(damaged.write(bytes), bytes.size());
+        }
+        QString told;
+        try {
+            db::Database::open(file);
+            QFAIL("the damaged file was used");
+        } catch (const db::FileRefused &refused) {
+            told = refused.message();
+        }
+        db::Database::closeAll();
+        QVERIFY2(told.startsWith("The database could not be brought to this version's layout"), qPrintable(told));
+        QVERIFY2(told.endsWith("It was left unchanged."), qPrintable(told));
+        QCOMPARE(readAll(file), bytes);
+        QCOMPARE(QDir(fx->folder()).entryList({"TarvixRemote.mdb*"}, QDir::Files), QStringList{"TarvixRemote.mdb"});
     }
 
     // An upgrade cut off earlier left its work file and copy: both are
