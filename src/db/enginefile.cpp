@@ -80,6 +80,8 @@ void EngineStatement::run()
 
 bool EngineStatement::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
 
+bool EngineStatement::isInteger(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER; }
+
 qint64 EngineStatement::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
 
 QByteArrayView EngineStatement::text(int column) const
@@ -173,12 +175,20 @@ const uchar *EngineFilePages::page(quint32 number)
 
 std::optional<std::vector<SchemaEntry>> schemaFromPages(QSqlDatabase &connection)
 {
+    if (!sqlite3_get_autocommit(engineOf(connection)))
+        return std::nullopt; // see ReadHold
+    // A file locked or unreadable fails here as the engine's own read would.
     ReadHold hold(connection);
-    EngineFilePages file(connection);
-    const std::optional<FileHeader> header = file.plainHeader();
+    std::optional<EngineFilePages> file;
+    try {
+        file.emplace(connection);
+    } catch (const DbError &) {
+        return std::nullopt; // no file beneath: a database in memory
+    }
+    const std::optional<FileHeader> header = file->plainHeader();
     if (!header)
         return std::nullopt;
-    PageReader reader(*header, [&file](quint32 number) { return file.page(number); });
+    PageReader reader(*header, [&file](quint32 number) { return file->page(number); });
     try {
         return reader.schema();
     } catch (const PageDamage &) {

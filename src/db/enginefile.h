@@ -37,6 +37,7 @@ public:
     // Runs a statement that returns no rows, and makes it ready to run again.
     void run();
     bool isNull(int column) const;
+    bool isInteger(int column) const;
     qint64 integer(int column) const;
     QByteArrayView text(int column) const;
 
@@ -83,8 +84,9 @@ private:
 };
 
 // The schema of the connection's file read from its pages under a ReadHold;
-// nothing when the file is not a plain one or its schema pages are damaged
-// (the engine's own read then says how).
+// nothing when the connection is inside a transaction, the file is not a
+// plain one or its schema pages are damaged (the engine's own read then
+// says how). Throws DbError when the file cannot be read at all.
 std::optional<std::vector<SchemaEntry>> schemaFromPages(QSqlDatabase &connection);
 
 } // namespace db

@@ -74,17 +74,13 @@ QHash<QString, QString> tablesOf(QSqlDatabase &connection)
     // engine seconds to load; its pages give the same names at once. The
     // current layout's is small: the engine reads it, and says whether every
     // statement in it holds.
-    try {
-        if (const std::optional<std::vector<SchemaEntry>> entries = schemaFromPages(connection)) {
-            for (const SchemaEntry &entry : *entries)
-                if (entry.type == QLatin1String("table") && !entry.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-                    tables.insert(entry.name, entry.sql);
-            if (!tables.isEmpty() && !tables.contains(QStringLiteral("tarvix_schema")))
-                return tables;
-            tables.clear();
-        }
-    } catch (const DbError &) {
-        // the engine's own read below says what is wrong
+    if (const std::optional<std::vector<SchemaEntry>> entries = schemaFromPages(connection)) {
+        for (const SchemaEntry &entry : *entries)
+            if (entry.type == QLatin1String("table") && !entry.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                tables.insert(entry.name, entry.sql);
+        if (!tables.isEmpty() && !tables.contains(QStringLiteral("tarvix_schema")))
+            return tables;
+        tables.clear();
     }
     // A file that is not a database, or whose first page is damaged, fails here.
     QSqlQuery query = run(connection, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));

@@ -32,6 +32,7 @@ QString quotedEarlierName(const QString &name)
 namespace {
 
 const QString kOrderColumn = QStringLiteral("__order");
+constexpr size_t kMostStepsEachWay = 1000;
 const QString kCancelledText = QStringLiteral("The upgrade was cancelled. The database was left unchanged.");
 
 ui::Progress &upgradeProgress()
@@ -301,6 +302,8 @@ public:
                                            .arg(order, values.join(QStringLiteral(", ")), quotedEarlierName(table.name)));
         std::vector<QByteArrayView> texts(size_t(table.columns.size()));
         while (rows.step()) {
+            if (!rows.isInteger(0))
+                throw DbError("a table's order holds other than whole numbers");
             for (size_t column = 0; column < texts.size(); ++column)
                 texts[column] = rows.isNull(int(column) + 1) ? QByteArrayView() : rows.text(int(column) + 1);
             visit(rows.integer(0), texts);
@@ -357,7 +360,16 @@ private:
 // as stored and as counted apart in the old file.
 void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, OldRows &old, const ui::Progress &progress)
 {
-    const qint64 steps = 2 * qint64(tables.size());
+    // A step is a run of tables: 60,000 steps told in a second would cost
+    // more than the wait they show, and no one reads them.
+    const size_t perStep = std::max<size_t>(1, (tables.size() + kMostStepsEachWay - 1) / kMostStepsEachWay);
+    const qint64 stepsEachWay = qint64((tables.size() + perStep - 1) / perStep);
+    const auto tell = [&](size_t table, qint64 before, const QString &doing) {
+        if ((table + 1) % perStep != 0 && table + 1 != tables.size())
+            return;
+        if (!ui::tell(progress, before + qint64(table / perStep) + 1, 2 * stepsEachWay, doing.arg(tables[table].name)))
+            throw Cancelled(kCancelledText);
+    };
     sqlite3 *engine = engineOf(target);
     run(target, QStringLiteral("BEGIN"));
     for (const QString &statement : schemaStatements())
@@ -391,8 +403,7 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, OldRows 
                 rows.add(id, seq, values);
                 ++copied[i];
             });
-            if (!ui::tell(progress, qint64(i) + 1, steps, QStringLiteral("Copying %1").arg(tables[i].name)))
-                throw Cancelled(kCancelledText);
+            tell(i, 0, QStringLiteral("Copying %1"));
         }
     }
 
@@ -421,8 +432,7 @@ void convert(QSqlDatabase &target, const std::vector<OldTable> &tables, OldRows 
     for (size_t i = 0; i < tables.size(); ++i) {
         if (copied[i] != stored[i] || old.count(tables[i]) != stored[i])
             throw DbError("the upgraded row counts differ");
-        if (!ui::tell(progress, qint64(tables.size() + i) + 1, steps, QStringLiteral("Checking %1").arg(tables[i].name)))
-            throw Cancelled(kCancelledText);
+        tell(i, stepsEachWay, QStringLiteral("Checking %1"));
     }
     run(target, QStringLiteral("COMMIT"));
 }

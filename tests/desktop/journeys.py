@@ -888,11 +888,11 @@ UPGRADE_TITLE = "Upgrading the database"
 
 
 def start_upgrading(d):
-    """The program started on a database of the earlier layout, on a slow
-    computer once the upgrade has begun."""
+    """The program started on a database of the earlier layout, on a computer
+    twenty times slower once the upgrade has begun."""
     d.program = d._spawn([d.tool("tarvix"), "--app-dir", d.app_dir], "tarvix.log")
     # The new layout's work file is made as the copying of tables begins.
-    return SlowComputer(d.program.pid, os.path.join(d.app_dir, "TarvixRemote.mdb.upgrading"))
+    return SlowComputer(d.program.pid, os.path.join(d.app_dir, "TarvixRemote.mdb.upgrading"), running=0.005)
 
 
 def upgrade_count(window):
